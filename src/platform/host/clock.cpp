@@ -1,0 +1,20 @@
+#include "platform/host/clock.h"
+
+#include <chrono>
+
+namespace karvelon {
+
+u32 Get_Ms_Count() {
+  using namespace std::chrono;
+  return static_cast<u32>(
+      duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+std::tm Local_Calendar_Time() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  return local;
+}
+
+}  // namespace karvelon

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <ctime>
+
+#include "platform/host/bytes.h"
+
+namespace karvelon {
+
+// Milliseconds since the system started. It wraps after 49 days, so take differences.
+u32 Get_Ms_Count();
+
+std::tm Local_Calendar_Time();
+
+}  // namespace karvelon
