@@ -1,0 +1,15 @@
+// Opening the database: the one place that wires the library up.
+#pragma once
+
+namespace karvelon {
+
+// Finds the files, loads the database into memory and starts the save threads; once per process.
+// With `no_server` the server files stay closed, nothing is mirrored and the user data are not
+// synchronised. Gives DB_FAILED with db_errno set, and then undoes nothing: the process should end.
+[[nodiscard]] int Db_Open(bool no_server);
+
+// The first steps of Db_Open, which need no database file to be sound: the directories, both file
+// sets, and "config.np". Gives DB_FAILED with db_errno set.
+[[nodiscard]] int Locate_Databases();
+
+}  // namespace karvelon

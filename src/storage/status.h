@@ -1,0 +1,34 @@
+// The library's result codes. They are printed and logged as numbers, so the numbers stay.
+#pragma once
+
+namespace karvelon {
+
+enum Db_Status : int {
+  DB_OK = 0,
+  DB_FAILED = -1,  // the reason is in db_errno, or there is no closer one
+  DB_FILE_MISSING = -1,
+  DB_NO_MEMORY = -2,
+  DB_WRONG_VERSION = -3,
+  DB_READ_FAILED = -4,  // also: what was read is damaged
+  DB_WRITE_FAILED = -5,
+  DB_PACK_FULL = -6,
+  DB_OPEN_FAILED = -8,
+  DB_BAD_SETUP = -10,     // the directories or the subject file; also a story outside the text area
+  DB_INCONSISTENT = -11,  // the global dictionary, or a pack that is being converted
+  DB_OUT_OF_RANGE = -18,
+  DB_TOO_LONG = -19,
+  DB_NO_THREAD = -20,
+  DB_DUPLICATE_FILE = -21,
+  DB_BACKUP_WRITE_FAILED = -105,
+  DB_BACKUP_OPEN_FAILED = -108,
+};
+
+// Why a function gave DB_FAILED. A success does not clear it.
+inline int db_errno = 0;
+
+[[nodiscard]] inline int Fail(int reason) {
+  db_errno = reason;
+  return DB_FAILED;
+}
+
+}  // namespace karvelon

@@ -1,0 +1,48 @@
+// The story texts in the np files. The current pack's newest texts wait in a cache, which its np
+// file's mutex guards.
+#pragma once
+
+#include <vector>
+
+#include "format/records/story.h"
+#include "storage/files/transfer.h"
+
+namespace karvelon {
+
+// Texts of at most this many characters are stored uncompressed.
+inline u32 CMIN_BYTES = 800;
+
+// The story being stored: its text, a NUL, and perhaps an EM/LNM block, Story_Text_Len bytes in
+// all. From its start until it is awaited, the text job owns these.
+constexpr size_t STORY_TEXT_BUF_SIZE = 0xFC00;
+inline std::vector<char> Story_Text_Buf;
+inline u16 Story_Text_Len = 0;
+
+// Call it within Allocating.
+void Alloc_Text_Buffers();
+// Gives DB_FAILED with db_errno set.
+[[nodiscard]] int Alloc_Lzw_Tables();
+
+// Empties the cache, for a current pack whose texts so far are all in the file.
+void Reset_Text_Cache();
+
+// The text job: compresses the story and adds it to the cache. Gives its stored length,
+// DB_PACK_FULL, DB_TOO_LONG, or the failure of a flush.
+[[nodiscard]] int Save_Story_Text(Save_Mode mode);
+
+// Writes the cache out, and mirrors it in every mode. An Unlocked flush does not empty it.
+[[nodiscard]] int Flush_Text_Buffer(Save_Mode mode);
+
+// Fills `offsets` from entry `first` of a pack's table of text offsets.
+[[nodiscard]] int Read_Story_Offsets(u16 pack, u16 first, std::span<u16> offsets);
+
+struct Stored_Story {
+  std::vector<u8> bytes;  // see format/stored_story.h
+  u16 table_pos = NONE;   // of the EM/LNM block's part table, if there is one
+};
+
+// Reads and checks a story. Gives `table_pos` when the EM/LNM block ends in an extra part the size
+// of a profile bitmap, 1 for any other story, or a failure, which leaves `story` empty.
+[[nodiscard]] int Read_Story(STORY_ID id, Stored_Story& story);
+
+}  // namespace karvelon

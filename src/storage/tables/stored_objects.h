@@ -1,0 +1,56 @@
+// The stored queries and views. Each has a summary for every pack, which says whether its bitmap in
+// the server files is valid: NOT_COMPUTED, 0 for no story, or the number of stories.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "format/bitmap.h"
+#include "platform/host/sync.h"
+
+namespace karvelon {
+
+struct Stored_Object {
+  Mutex mutex;       // held while the object is computed or changed
+  u16 owner = NONE;  // a user, or NONE while the slot is free
+  std::vector<BMS_SUM> sums;
+};
+
+enum Query_Stage : u8 { QUERY_NEW, QUERY_HALF_SEARCHED, QUERY_FINISHED };
+
+struct QUERY_SLOT : Stored_Object {
+  u16 start_pack = 0;   // the current pack when the query was made
+  u16 restrict_id = 0;  // the object within whose stories it searches
+  Query_Stage stage = QUERY_NEW;
+};
+
+constexpr u16 MAX_VIEW_MEMBERS = 16;
+constexpr u8 VIEW_GROUPS = 4;
+
+// Its owner's stories that hit a profile of every used group but the last, and none of the last.
+struct COMBINED_VIEW : Stored_Object {
+  u16 member_count = 0;
+  std::array<u16, MAX_VIEW_MEMBERS> members{};  // profiles
+  u8 used_groups = 0;                           // bit g: group g takes part
+  std::array<u16, VIEW_GROUPS> group_masks{};   // bit m: member m belongs to the group
+};
+
+// Its owner's stories from some of the feeds.
+struct SOURCE_VIEW : Stored_Object {
+  u32 feed_mask = 0;  // bit s: feed slot s
+};
+
+template <class View>
+struct VIEW_TABLE {
+  Mutex mutex;  // guards the taking and freeing of slots
+  u16 in_use = 0;
+  Bit_Set<MAX_VIEWS> allocated{};
+  std::vector<View> records;
+};
+
+inline Mutex Query_Table_Mutex;  // guards the taking and freeing of query slots
+inline std::vector<QUERY_SLOT> Query_Slots;
+inline VIEW_TABLE<COMBINED_VIEW> Cview_Table;
+inline VIEW_TABLE<SOURCE_VIEW> Sview_Table;
+
+}  // namespace karvelon
