@@ -1,0 +1,28 @@
+// The roll-over: the current pack is closed, and the next one of the ring takes its place.
+//
+// It runs on the thread that stores stories, which starts every save job and awaits each of them
+// before it returns, whether it fails or not. The order of writes:
+//
+//   While searches still run (Save_Rollover)
+//     the closing pack's header, marked PACK_BEING_SAVED
+//     its story index and, to Main only, its feed and profile bitmaps and minute table: four jobs
+//     its link table, the feed counts (Main only) and the cached texts
+//   Behind the closed gate
+//     the Backup's feed counts; the link table again, without the links that have expired
+//     the conversions (Convert_All). Each table goes to its job as soon as it is final, and is
+//       written while the next is converted. The jobs are awaited together at the end.
+//     the global dictionary, to the file that an open does not read yet
+//     the ring's position, the new pack's header and the folder counts
+//     the closed pack's header, without the mark
+//
+// Nothing is undone after a failure. Until the last write the mark stands, and an open that finds
+// it takes the pack for empty.
+#pragma once
+
+namespace karvelon {
+
+// When the ring is full, the oldest pack is the one that is reused. After a failure no further
+// story may be stored: the current pack's tables may be half converted.
+[[nodiscard]] int Rollover_Pack();
+
+}  // namespace karvelon
