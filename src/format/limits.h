@@ -1,6 +1,7 @@
 // The capacities that the file formats are built from. Changing one changes the files.
 #pragma once
 
+#include "platform/capacities.h"
 #include "platform/db_time.h"
 #include "platform/host/bytes.h"
 
@@ -12,11 +13,7 @@ constexpr u16 NONE = 0xFFFF;
 // The ring.
 constexpr u16 MAX_PACKS = 128;
 
-// Owners of story sets. MAX_PROFILES comes with the profile time stamps.
-constexpr u16 MAX_FEEDS = 32;    // feed slots
-constexpr u16 FEED_CODES = 256;  // a feed's code is one byte
-constexpr u16 MAX_USERS = 256;
-constexpr u16 PROFILES_PER_USER = 16;
+// Owners of story sets, besides the feeds, users and profiles of platform/capacities.h.
 constexpr u16 MAX_QUERIES = 1024;
 constexpr u16 MAX_VIEWS = 512;  // of each kind
 

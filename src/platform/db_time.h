@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "platform/capacities.h"
 #include "platform/host/bytes.h"
 
 namespace karvelon {
@@ -32,7 +33,6 @@ constexpr u32 Db_Time_To_Secs(DB_TIME time) {
 
 DB_TIME Local_Time_Now();
 
-constexpr u16 MAX_PROFILES = 1024;
 constexpr u32 NO_STAMP = 0xFFFFFFFF;
 
 // When each profile was last given an owner, in database seconds: the image of "prfinfo.dat".

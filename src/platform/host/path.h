@@ -9,6 +9,8 @@ namespace karvelon {
 // Whether the path begins with a letter and a colon.
 bool Is_Drive_Path(std::string_view path);
 
+constexpr bool Is_Separator(char c) { return c == '/' || c == '\\'; }
+
 // The separator to append to a directory: a backslash behind a drive path, else a slash.
 char Separator_For(std::string_view directory);
 
