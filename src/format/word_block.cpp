@@ -1,0 +1,65 @@
+#include "format/word_block.h"
+
+#include <algorithm>
+
+namespace karvelon {
+namespace {
+
+constexpr u8 FIRST_FRONT_CODE = 0xFC;
+
+// How many bytes an entry borrows; 0 for a whole word.
+size_t Shared_Length(std::string_view entry) {
+  const u8 first = entry.empty() ? 0 : static_cast<u8>(entry.front());
+  return first >= FIRST_FRONT_CODE ? 0x101 - first : 0;
+}
+
+int Compare_With_Entry(std::string_view word, const Word_Block& block, size_t i, auto compare) {
+  const size_t shared = Shared_Length(block[i]);
+  if (shared == 0) return compare(word, block[i]);
+
+  size_t lender = i - 1;
+  while (Shared_Length(block[lender]) != 0) --lender;
+  const int order = Compare_Bytes(word.substr(0, shared), block[lender].substr(0, shared));
+  return order != 0 ? order : compare(word.substr(shared), block[i].substr(1));
+}
+
+std::optional<u16> Search(std::string_view word, const Word_Block& block, auto compare) {
+  for (size_t low = 0, end = block.size(); low < end;) {
+    const size_t middle = (low + end - 1) / 2;
+    const int order = Compare_With_Entry(word, block, middle, compare);
+    if (order == 0) return static_cast<u16>(middle);
+    if (order < 0) {
+      end = middle;
+    } else {
+      low = middle + 1;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool Word_Block::Is_Sound() const {
+  if (size() == 0) return true;
+  if (!std::ranges::is_sorted(offsets) || offsets.back() > text.size()) return false;
+
+  size_t lendable = 0;
+  for (size_t i = 0; i < size(); ++i) {
+    const std::string_view entry = (*this)[i];
+    const size_t shared = Shared_Length(entry);
+    if (shared > lendable) return false;
+    if (shared == 0) lendable = entry.size();
+  }
+  return true;
+}
+
+std::optional<u16> Find_Word_In_Block(std::string_view word, const Word_Block& block) {
+  return Search(word, block, Compare_Bytes);
+}
+
+std::optional<u16> Find_Word_In_Block_Len(std::string_view word, const Word_Block& block) {
+  if (word.size() > MAX_WORD_LENGTH) return std::nullopt;
+  return Search(word, block, Compare_Len_First);
+}
+
+}  // namespace karvelon

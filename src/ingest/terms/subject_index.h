@@ -1,0 +1,25 @@
+// The subject index of the current pack. Only the thread that stores stories adds to it.
+#pragma once
+
+#include <string_view>
+
+#include "platform/host/bytes.h"
+
+namespace karvelon {
+
+// Takes one token of the subject line of the story being stored, whose counters the caller has
+// cleared (Clear_Category_Counters). Gives the subject's code / 100; 0 for a category or an unknown
+// token; or -6 when the index is full.
+[[nodiscard]] int Add_Story_Subject(std::string_view token);
+
+// After the last token, indexes the categories that the story named only as a whole. Gives 0, or
+// the first other result of Add_Subj_Idx.
+[[nodiscard]] int Finish_Story_Subjects();
+
+// Enters the story being stored under a code. Gives 0, 1 when it was there already, or -6.
+[[nodiscard]] int Add_Subj_Idx(u16 code);
+
+// Rebuilds Subj_Chain, which is never stored, for a pack that has just been loaded.
+void Link_Subj_Chain();
+
+}  // namespace karvelon

@@ -1,0 +1,13 @@
+// Turns the text of the story being stored into word occurrences of the current pack.
+#pragma once
+
+#include <string_view>
+
+namespace karvelon {
+
+// Indexes a text up to its end or its first NUL, as the story's state directs. Every word takes a
+// position, indexed or not. Gives 0, or -6 when a table of the pack is full; what was recorded up
+// to then stays. For the thread that stores stories only.
+[[nodiscard]] int Index_Story_Words(std::string_view text);
+
+}  // namespace karvelon

@@ -1,0 +1,30 @@
+// The word index of the current pack, and the look-ups in the dictionaries of the words that are
+// not core words. Every word here is coded. No lock is taken: only the thread that stores stories
+// adds, and the roll-over gate keeps readers away from the dictionaries while they change.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "platform/host/bytes.h"
+
+namespace karvelon {
+
+// Each records one occurrence in the story being stored, and gives 0, or -6 when the pack is full.
+// Nothing has then changed, except that the last occurrence that a word can have is still recorded.
+// `written` is the word as the story has it, for the word dump.
+[[nodiscard]] int Add_Core_Word_Ref(u16 code, u16 position);
+[[nodiscard]] int Add_Word_Occurrence(std::string_view word, u16 position,
+                                      std::string_view written);
+
+// The word's slot in the current pack's local dictionary, to which it is added when new; or -6.
+[[nodiscard]] int Add_Local_Word(std::string_view word, std::string_view written);
+
+// The word's number in the global dictionary.
+std::optional<u16> Search_Gwdict(std::string_view word);
+// Its slot in the local dictionary of the current pack.
+std::optional<u16> Find_Local_Word_Cur(std::string_view word);
+// Its place in the sorted local dictionary of a closed pack.
+std::optional<u16> Find_Local_Word_In_Pack(std::string_view word, u16 pack);
+
+}  // namespace karvelon
