@@ -1,0 +1,29 @@
+// The count files and "prfinfo.dat". Once the database is open the tables in memory are the master,
+// and these writers bring the files and their mirrors level with them. They do not lock the tables:
+// call them while no other thread changes a count.
+#pragma once
+
+#include "storage/files/transfer.h"
+
+namespace karvelon {
+
+// The times at which the profiles last changed hands.
+[[nodiscard]] int Fread_Prfinfo();
+[[nodiscard]] int Fwrite_Prfinfo();
+
+// One user's table of alerts, and of folders.
+[[nodiscard]] int Fwrite_Aprfknt(u16 user);
+[[nodiscard]] int Fwrite_User_Fldknt(u16 user);
+
+// The two parts of "srcbms.knt": the feed slots' tables, and the users'.
+[[nodiscard]] int Fwrite_Feed_Srcknt(Save_Mode mode = Save_Mode::Mirrored);
+[[nodiscard]] int Fwrite_User_Srcknt();
+
+// All of "fldbms.knt". It is mirrored in every mode; Unlocked only leaves out the file's mutex.
+[[nodiscard]] int Fwrite_Kntfbms(Save_Mode mode = Save_Mode::Mirrored);
+
+// All of "srcbms.knt", and all of "prfbms.knt". They are save jobs, but every mode is Mirrored.
+[[nodiscard]] int Fwrite_Kntsbms(Save_Mode mode = Save_Mode::Mirrored);
+[[nodiscard]] int Fwrite_Kntpbms(Save_Mode mode = Save_Mode::Mirrored);
+
+}  // namespace karvelon
