@@ -1,6 +1,7 @@
 // The entries of a pack's indexes.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <compare>
 #include <functional>
@@ -59,6 +60,12 @@ static_assert(sizeof(SUBJ_REF) == 4 && sizeof(WORD_REF) == 8);
 
 constexpr u16 SPARSE_STEP = 128;
 
+// Consecutive entries of a list.
+struct Stretch {
+  size_t first = 0;
+  size_t count = 0;
+};
+
 // Every 128th key of a closed pack's sorted list, so that a search reads only a part of the list.
 template <class Key, size_t Capacity>
 struct Sparse_Index {
@@ -71,6 +78,17 @@ struct Sparse_Index {
     for (size_t i = 0; i < list.size(); i += SPARSE_STEP)
       key[count++] = std::invoke(key_of, list[i]);
     if (count != 0) key[count] = std::invoke(key_of, list.back());
+  }
+
+  // The part of the list, which has `entries` entries, that can hold keys from `lo` to `hi`.
+  Stretch Stretch_For(Key lo, Key hi, size_t entries) const {
+    if (count == 0 || hi < key[0] || lo > key[count]) return {};
+    size_t next = 1;
+    while (key[next] < lo) ++next;
+    const size_t first = (next - 1) * SPARSE_STEP;
+    while (next < count && key[next] <= hi) ++next;
+    const size_t end = std::min(next * SPARSE_STEP, entries);
+    return first < end ? Stretch{first, end - first} : Stretch{};
   }
 };
 

@@ -18,6 +18,8 @@ enum Query_Clause : u8 {
   CLAUSE_NC_NL = 0x80,
 };
 
+constexpr u16 TYPE_TEMPORARY = 1;  // the one value of TYP
+
 constexpr u8 MAX_GROUPS = 4;
 constexpr u8 MAX_TERMS = 80;
 constexpr u8 MAX_PHRASES = 40;
