@@ -5,9 +5,8 @@
 namespace karvelon {
 
 u32 Get_Ms_Count() {
-  using namespace std::chrono;
-  return static_cast<u32>(
-      duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+  return static_cast<u32>(std::chrono::steady_clock::now().time_since_epoch() /
+                          std::chrono::milliseconds(1));
 }
 
 std::tm Local_Calendar_Time() {
