@@ -18,9 +18,8 @@ constexpr size_t STORY_TEXT_BUF_SIZE = 0xFC00;
 inline std::vector<char> Story_Text_Buf;
 inline u16 Story_Text_Len = 0;
 
-// Call it within Allocating.
-void Alloc_Text_Buffers();
-// Gives DB_FAILED with db_errno set.
+// Both give DB_FAILED with db_errno set.
+[[nodiscard]] int Alloc_Text_Buffers();
 [[nodiscard]] int Alloc_Lzw_Tables();
 
 // Empties the cache, for a current pack whose texts so far are all in the file.

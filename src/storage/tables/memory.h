@@ -20,6 +20,9 @@ void Alloc_Table(std::vector<T>& table, size_t count) {
   Db_Mem_Bytes += static_cast<long>(count * sizeof(T));
 }
 
+// The same for tables that run in parallel.
+void Alloc_Tables(size_t count, auto&... tables) { (Alloc_Table(tables, count), ...); }
+
 // Runs `allocate`, and turns a lack of memory into DB_FAILED with db_errno set.
 [[nodiscard]] int Allocating(auto allocate) {
   try {

@@ -1,0 +1,35 @@
+#include "storage/tables/perm_area.h"
+
+#include "storage/tables/stored_objects.h"
+
+namespace karvelon {
+namespace {
+
+template <class Object>
+void Alloc_Objects(std::vector<Object>& objects, size_t count) {
+  Alloc_Table(objects, count);
+  for (Stored_Object& object : objects) Alloc_Table(object.sums, npacks);
+}
+
+}  // namespace
+
+int Alloc_Perm_Mem() {
+  return Allocating([] {
+    Alloc_Tables(npacks, Pack_Hdrs, Local_Sym_Tabs, Cdict_Tails, User0_Bms);
+    Alloc_Tables(npacks, Sparse_Sym, Sparse_Subj, Sparse_Gword);
+    for (const auto& [kind, tables] : COUNT_FAMILIES) tables.Allocate(kind.owners, npacks);
+
+    Alloc_Table(Name_Idx_Buf, MAX_STORIES);
+    Alloc_Table(Sym_Ref_Buf, MAX_SYM_REFS);
+    Alloc_Table(Subj_Ref_Buf, MAX_SUBJ_REFS);
+    Alloc_Tables(MAX_WORD_REFS, Word_Rec_Buf, Gword_List_Buf);
+    Alloc_Table(Time_Idx_Buf, MAX_MINUTES);
+    Alloc_Table(Convert_Bms_Work, MAX_FEEDS);
+
+    Alloc_Objects(Query_Slots, MAX_QUERIES);
+    Alloc_Objects(Cview_Table.records, MAX_VIEWS);
+    Alloc_Objects(Sview_Table.records, MAX_VIEWS);
+  });
+}
+
+}  // namespace karvelon
