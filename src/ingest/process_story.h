@@ -1,0 +1,36 @@
+// The one way into the database for a story. One thread stores, and one story at a time.
+#pragma once
+
+#include "format/records/story.h"
+
+namespace karvelon {
+
+// Set while a generated link story is stored: only its first line is indexed, and it joins no link.
+inline bool Is_Link_Story = false;
+// When it is off, every story is indexed without its plain numbers.
+inline bool Index_Numbers_On = false;
+// Add a ":SEQ:" line to the text, and put the sequence number before the headline.
+inline bool Seq_Lines_On = false;
+// Keep the ticker line as it came, in an ":INTCKR:" line.
+inline bool Intckr_On = false;
+// A pack may be closed before its tables are full.
+inline u16 Story_Limit = MAX_STORIES;
+
+// Of the story stored last.
+inline u16 Last_Story_Minute = 0;
+inline STORY_HEADING Last_Story_Hdr;
+
+// Indexes a story and stores it in the current pack, at the place that it leaves in `hdr.new_id`.
+// `stybuf` is a STORY_PARTS followed by the parts. A first take that joins a link brings
+// `link_bitmap` to it, and keeps its EM/LNM parts only if there is such a bitmap. Allocates
+// nothing.
+//
+// A stored story gives 1 if there was room to begin an EM/LNM block, and else 0. After DB_PACK_FULL
+// the pack must be rolled over before any story is offered again. Other failures: DB_OUT_OF_RANGE
+// for a feed without a slot or a text part outside the buffer, DB_TOO_LONG, and a failed write.
+// What a refused story has had indexed stays under the number that it would have got.
+[[nodiscard]] int Process_Story(Const_Bytes stybuf, NEW_STORY_HDR& hdr,
+                                STORY_ID prev_take = NO_STORY,
+                                const STORY_BMS* link_bitmap = nullptr);
+
+}  // namespace karvelon

@@ -1,0 +1,20 @@
+// Adding a story's record to the current pack, and with it the story to the pack's tables.
+#pragma once
+
+#include "format/records/story.h"
+
+namespace karvelon {
+
+// Awaits the text job, which must have been started for this story, and gives the story the next
+// number. The pack must have room for a story and a minute, and the feed must have a slot. Writes
+// no file. Gives the job's failure, or DB_PACK_FULL for a day or a date too many, and then has
+// changed nothing.
+[[nodiscard]] int Add_Story_Record(const STORY_RECORD& record, bool temporary);
+
+// Enters the stored length of the next story's text in the text offsets and the segment table.
+void Advance_Text_Offset(u16 length);
+
+// The place of a day index in the current pack's date directory, or NONE.
+u16 Find_Name_Code_Cur(u16 day_index);
+
+}  // namespace karvelon
