@@ -13,8 +13,9 @@ enum Db_Status : int {
   DB_WRITE_FAILED = -5,
   DB_PACK_FULL = -6,
   DB_OPEN_FAILED = -8,
-  DB_BAD_SETUP = -10,     // the directories or the subject file; also a story outside the text area
-  DB_INCONSISTENT = -11,  // the global dictionary, or a pack that is being converted
+  DB_BAD_SETUP = -10,  // the directories or the subject file; also a story outside the text area
+  DB_DUPLICATE_KEY = -10,  // two slots of the global dictionary hold the same symbol or word
+  DB_INCONSISTENT = -11,   // the global dictionary, or a pack that is being converted
   DB_OUT_OF_RANGE = -18,
   DB_TOO_LONG = -19,
   DB_NO_THREAD = -20,

@@ -1,0 +1,57 @@
+#include "rollover/convert/core_words.h"
+
+#include "platform/host/console.h"
+#include "platform/log.h"
+#include "rollover/convert/block_order.h"
+#include "rollover/convert/glob_entries.h"
+#include "rollover/convert/job_lock.h"
+#include "storage/tables/glob_dict.h"
+#include "storage/tables/perm_area.h"
+
+namespace karvelon {
+namespace {
+
+Block_Order Core_Order;  // from the conversion to its save job
+
+std::span<WORD_REF> Function_Word_Heads() {
+  return std::span(CURPACK.core_refs).subspan(CORE_WORDS, FUNCTION_CODES);
+}
+
+void Update_Core_Refs() {
+  const Pack_Sets sets{GDICT.core_npacks, GDICT.core_packs};
+  Drop_Pack_Refs(CURPACK.cur_packid, sets);
+  if (CURPACK.cur_hdr->cwrd == 0) return;
+  for (u16 word = 0; word < CORE_WORDS; ++word) {
+    if (CURPACK.core_refs[word].In_Use()) sets.Add_Cur_Pack(word);
+  }
+}
+
+}  // namespace
+
+int Convert_Core() {
+  const PACK_HDR& hdr = *CURPACK.cur_hdr;
+  Update_Core_Refs();
+  Core_Order.Reset(std::span(CURPACK.cblk_next).first(hdr.cdbuf));
+  if (hdr.cwrd != 0) {
+    for (WORD_REF& head : CURPACK.core_refs) Core_Order.Append(head);
+    std::ranges::copy(Function_Word_Heads(), Cdict_Tails[CURPACK.cur_packid].begin());
+  }
+  if (Core_Order.Is_Complete()) return DB_OK;
+  Log_Error(Format("Convert_Core() failed, ndbufs=%u,%u!", Core_Order.Count(), hdr.cdbuf));
+  return DB_INCONSISTENT;
+}
+
+int Save_Cdict(Save_Mode mode) {
+  const auto lock = Lock_For_Job(CDICT_NP, mode);
+  const Region tail = Cdict_Tail_Slot(CURPACK.cur_packid, npacks);
+  const auto [heads, stories, positions] = Core_Postings(CURPACK.cur_packid);
+  const u16 blocks = CURPACK.cur_hdr->cdbuf;
+
+  if (const int rc = Write_Region(tail, Bytes_Of(Function_Word_Heads()), mode)) return rc;
+  if (const int rc = Write_Region(heads, Bytes_Of(CURPACK.core_refs, CORE_WORDS), mode)) return rc;
+  if (const int rc = Core_Order.Write(stories, std::span(CURPACK.cblk_story).first(blocks), mode))
+    return rc;
+  return Core_Order.Write(positions, std::span(CURPACK.cblk_pos).first(blocks), mode);
+}
+
+}  // namespace karvelon

@@ -1,0 +1,15 @@
+// The core and function words of the closing pack, and "cdict.np".
+#pragma once
+
+#include "storage/files/transfer.h"
+
+namespace karvelon {
+
+// Enters the pack in the core words' pack sets and gives each word consecutive blocks. Gives
+// DB_INCONSISTENT, after a log line, when the chains do not add up to the blocks in use.
+[[nodiscard]] int Convert_Core();
+
+// The save job. Mirrored writes what Convert_Core has made.
+[[nodiscard]] int Save_Cdict(Save_Mode mode);
+
+}  // namespace karvelon

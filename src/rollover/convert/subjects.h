@@ -1,0 +1,16 @@
+// The subjects of the closing pack, and "subj.idx".
+#pragma once
+
+#include "storage/files/transfer.h"
+
+namespace karvelon {
+
+// Enters the pack in the subjects' pack sets in place of the pack that it has replaced, and sorts
+// its references into Subj_Ref_Buf. Gives DB_INCONSISTENT, after a log line, for a reference to no
+// subject.
+[[nodiscard]] int Convert_Subj();
+
+// The save job. Mirrored writes what Convert_Subj has made.
+[[nodiscard]] int Save_Subj_Idx(Save_Mode mode);
+
+}  // namespace karvelon

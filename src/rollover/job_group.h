@@ -1,0 +1,46 @@
+// Save jobs that run side by side and are awaited together.
+#pragma once
+
+#include <vector>
+
+#include "storage/status.h"
+#include "storage/write_job.h"
+
+namespace karvelon {
+
+// However its scope is left, none of the group's jobs is still running afterwards.
+class Job_Group {
+ public:
+  struct Result {
+    int rc = DB_OK;
+    Job failed = JOB_COUNT;
+  };
+
+  Job_Group() = default;
+  Job_Group(const Job_Group&) = delete;
+  Job_Group& operator=(const Job_Group&) = delete;
+  ~Job_Group() { (void)Await(); }
+
+  void Start(std::span<const Job> jobs, Save_Mode mode) {
+    for (const Job job : jobs) {
+      running_.push_back(job);
+      Start_Job(job, mode);
+    }
+  }
+
+  // Awaits them all, and gives the failure of the one that was started first.
+  [[nodiscard]] Result Await() {
+    Result result;
+    for (const Job job : running_) {
+      const int rc = Await_Job(job);
+      if (rc != DB_OK && result.rc == DB_OK) result = {rc, job};
+    }
+    running_.clear();
+    return result;
+  }
+
+ private:
+  std::vector<Job> running_;
+};
+
+}  // namespace karvelon

@@ -1,0 +1,105 @@
+#include "rollover/pack_save.h"
+
+#include "bitmaps/count_files.h"
+#include "ingest/links/link_file.h"
+#include "platform/host/console.h"
+#include "platform/log.h"
+#include "rollover/job_group.h"
+#include "storage/story_store.h"
+#include "storage/tables/cur_area.h"
+#include "storage/tables/perm_area.h"
+
+namespace karvelon {
+namespace {
+
+constexpr std::array TABLE_JOBS{JOB_CURPERM,  JOB_STORY_INDEX, JOB_SRC_IDX,  JOB_ALERT_TAB,
+                                JOB_NAME_IDX, JOB_TIME_IDX,    JOB_DATE_IDX, JOB_SUBJ_IDX,
+                                JOB_LGDICT,   JOB_CDICT};
+
+// The headers and the ring's position reach the Backup only once Main is complete.
+int Write_Main(Region region, Const_Bytes bytes, Save_Mode mode) {
+  const auto write = mode == Save_Mode::Unlocked ? Db_Write_Nolock : Db_Write;
+  return write(Db_Files[region.file], bytes, region.offset);
+}
+
+int Write_Cur_Header(Save_Mode mode) {
+  return Write_Main(Header_Slot(CURPACK.cur_packid), Bytes_Of(*CURPACK.cur_hdr), mode);
+}
+
+void Ask_For_Copy(Db_File file) {
+  Log_Error_Direct(
+      Format("Please copy the file %s from data to backup directory!\n", Db_File_Names[file]));
+}
+
+int Mirror_Or_Ask(Region region, Const_Bytes bytes) {
+  const int rc = Mirror_Region(region, bytes);
+  if (rc != DB_OK) Ask_For_Copy(region.file);
+  return rc;
+}
+
+int Mirror_Cur_Header() {
+  return Mirror_Or_Ask(Header_Slot(CURPACK.cur_packid), Bytes_Of(*CURPACK.cur_hdr));
+}
+
+int Save_Empty_Pack(Save_Mode mode) {
+  const RING_POSITION position{CURPACK.cur_packid, CURPACK.oldest_packid};
+  if (const int rc = Write_Main(RING_POSITION_PLACE, Bytes_Of(position), mode)) return rc;
+  if (const int rc = Write_Cur_Header(mode)) return rc;
+  if (const int rc = Fwrite_Kntfbms(mode)) return rc;
+  if (const int rc = Mirror_Or_Ask(RING_POSITION_PLACE, Bytes_Of(position))) {
+    Ask_For_Copy(HEADER_NP);
+    return rc;
+  }
+  return Mirror_Cur_Header();
+}
+
+int Save_Tables(Save_Mode mode) {
+  int jobs_rc = DB_OK;
+  if (mode == Save_Mode::Unlocked) {
+    for (const Job job : TABLE_JOBS) {
+      if (const int rc = Write_Jobs[job].job_fn(mode)) return rc;
+    }
+  } else {
+    Job_Group jobs;
+    jobs.Start(TABLE_JOBS, mode);
+    jobs_rc = jobs.Await().rc;
+  }
+  if (const int rc = Save_Link_Hdr(CURPACK.cur_packid)) return rc;
+  if (const int rc = Flush_Text_Buffer(mode)) return rc;
+  if (const int rc = Save_Src_Knt(mode)) return rc;
+  return jobs_rc;
+}
+
+int Save_Tables_Under_Mark(Save_Mode mode) {
+  CURPACK.cur_hdr->state = PACK_BEING_SAVED;
+  int rc = Write_Cur_Header(mode);
+  if (rc == DB_OK) rc = Save_Tables(mode);
+  CURPACK.cur_hdr->state = PACK_COMPLETE;
+  return rc != DB_OK ? rc : Write_Cur_Header(mode);
+}
+
+}  // namespace
+
+int Save_Pack(Save_Mode mode) {
+  assert(mode != Save_Mode::Mirrored);
+  if (!CURPACK.cur_hdr->Holds_Stories()) return Save_Empty_Pack(mode);
+
+  if (const int rc = Save_Tables_Under_Mark(mode)) return rc;
+  if (const int rc = Write_Main(All_Headers(npacks), Bytes_Of(Pack_Hdrs, npacks), mode)) return rc;
+  if (mode == Save_Mode::Main_Only) return DB_OK;
+  if (const int rc = Mirror_Cur_Header()) return rc;
+  return Mirror_Or_Ask(All_Headers(npacks), Bytes_Of(Pack_Hdrs, npacks));
+}
+
+int Quick_Save_Current_Pack() {
+  Start_Job(JOB_STORY_INDEX, Save_Mode::Main_Only);
+  const int index_rc = Await_Job(JOB_STORY_INDEX);
+  if (const int rc = Flush_Text_Buffer(Save_Mode::Main_Only)) return rc;
+  return index_rc;
+}
+
+int Save_Src_Knt(Save_Mode mode) {
+  return Write_Running_Table(FEED_SETS.Counts(npacks), Bytes_Of(Feed_Knt.All()), mode);
+}
+
+}  // namespace karvelon

@@ -1,0 +1,48 @@
+#include "rollover/write_threads.h"
+
+#include <system_error>
+#include <thread>
+
+#include "bitmaps/count_files.h"
+#include "rollover/convert/core_words.h"
+#include "rollover/convert/local_words.h"
+#include "rollover/convert/subjects.h"
+#include "rollover/convert/symbols.h"
+#include "storage/status.h"
+#include "storage/story_store.h"
+#include "storage/table_jobs.h"
+#include "storage/write_job.h"
+
+namespace karvelon {
+namespace {
+
+// In the order of Job.
+constexpr std::array JOB_FUNCTIONS{
+    Save_Curperm_Arrays, Save_Story_Index, Save_Src_Idx,    Save_Alert_Tab, Save_Name_Idx,
+    Save_Time_Idx,       Save_Date_Idx,    Save_Subj_Idx,   Save_Lgdict,    Save_Cdict,
+    Fwrite_Kntsbms,      Fwrite_Kntpbms,   Save_Story_Text,
+};
+static_assert(JOB_FUNCTIONS.size() == JOB_COUNT);
+
+[[noreturn]] void Write_Thread(WRITE_JOB& job) {
+  for (;;) {
+    job.start.Wait();
+    job.rc = job.job_fn(job.mode);
+    job.start.Reset();  // first, because the next start may follow `done` at once
+    job.done.Post();
+  }
+}
+
+}  // namespace
+
+int Create_Write_Threads() {
+  for (size_t job = 0; job < JOB_COUNT; ++job) Write_Jobs[job].job_fn = JOB_FUNCTIONS[job];
+  try {
+    for (WRITE_JOB& job : Write_Jobs) std::thread(Write_Thread, std::ref(job)).detach();
+  } catch (const std::system_error&) {
+    return DB_NO_THREAD;
+  }
+  return DB_OK;
+}
+
+}  // namespace karvelon
