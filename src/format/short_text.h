@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/host/ascii.h"
 #include "platform/host/bytes.h"
 
 namespace karvelon {
@@ -31,9 +30,6 @@ class Short_Text {
     assert(Has_Room(text.size()));
     std::ranges::copy(text, chars_.begin() + length_);
     length_ += text.size();
-  }
-  void Append_Upper(std::string_view text) {
-    for (const char c : text) Append(To_Upper(c));
   }
 
  private:

@@ -25,6 +25,18 @@ inline bool Stpa_Flag = false;
 inline Short_Text<109> Ticker_Text;
 inline Short_Text<107> Subject_Text;
 
+// False when the term does not fit.
+template <u8 Capacity>
+bool List_Term(Short_Text<Capacity>& text, std::string_view term) {
+  if (!text.Has_Room(1 + term.size())) return false;
+  text.Append(' ');
+  text.Append(term);
+  return true;
+}
+
+// The answer of an index that has the story under a symbol or subject already.
+constexpr int ALREADY_INDEXED = 1;
+
 // Set by the program. Exchange suffixes are kept, and tickers in the text are indexed as symbols.
 inline bool Intl_Tickers_On = false;
 // Set by the program. The story's mnemonics are those of the loaded subject table.

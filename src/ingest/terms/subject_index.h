@@ -16,7 +16,7 @@ namespace karvelon {
 // the first other result of Add_Subj_Idx.
 [[nodiscard]] int Finish_Story_Subjects();
 
-// Enters the story being stored under a code. Gives 0, 1 when it was there already, or -6.
+// Enters the story being stored under a code. Gives 0, ALREADY_INDEXED or -6.
 [[nodiscard]] int Add_Subj_Idx(u16 code);
 
 // Rebuilds Subj_Chain, which is never stored, for a pack that has just been loaded.

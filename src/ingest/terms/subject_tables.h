@@ -4,8 +4,6 @@
 // counters belong to the thread that stores stories.
 #pragma once
 
-#include <vector>
-
 #include "ingest/terms/builtin_subjects.h"
 
 namespace karvelon {
@@ -21,9 +19,10 @@ struct Category {
   i16 counter;  // up for each time the story names it, down for each subject inside it
 };
 
-// Loads the subject file and indexes the categories of both tables. Gives 0, or -10 with a message.
+// Loads the subject file and indexes the categories of both tables. Gives 0; -10 with a message
+// when the file cannot be loaded; or -1 with db_errno set.
 [[nodiscard]] int Load_Subjects();
-void Index_Builtin_Categories();
+[[nodiscard]] int Index_Builtin_Categories();
 // Whether the loaded file has a version, and not the one that is known to be wrong.
 [[nodiscard]] bool Check_Subject_Version();
 

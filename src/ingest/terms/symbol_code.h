@@ -8,6 +8,7 @@
 namespace karvelon {
 
 constexpr size_t MAX_SYMBOL_LENGTH = 5;
+constexpr size_t MAX_EXCHANGE_SUFFIX = 2;  // as a feed writes it behind a symbol
 
 // The code of a symbol in any case, with or without "." and an exchange letter; 0 when the text is
 // no symbol. Different symbols can share a code (AP and B0 do), and the stored packs rely on that.

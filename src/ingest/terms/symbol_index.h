@@ -12,7 +12,7 @@ namespace karvelon {
 // -6 when a table of the pack is full.
 [[nodiscard]] int Add_Story_Ticker(std::string_view token, u8 feed);
 
-// Enters the story being stored under a symbol number. Gives 0, 1 when it was there already, or -6.
+// Enters the story being stored under a symbol number. Gives 0, ALREADY_INDEXED or -6.
 [[nodiscard]] int Add_Symbol_Story(i16 symbol);
 
 // The code's index among the current pack's local symbols, to which it is added when new. The code

@@ -51,12 +51,6 @@ bool Is_Listed(std::span<const std::string_view> list, std::string_view word) {
 
 bool All_Digits(std::string_view text) { return std::ranges::all_of(text, Is_Digit); }
 
-Word Stem_Of_Written(std::string_view word) {
-  Word upper;
-  upper.Append_Upper(word);
-  return Stem_Word(upper);
-}
-
 bool Is_Contraction_Tail(std::string_view word) {
   return Equal_Nocase(word, "T") || Equal_Nocase(word, "RE") || Equal_Nocase(word, "LL");
 }
@@ -87,7 +81,7 @@ bool Is_Noise(std::string_view word) {
 bool Is_Fragment(std::string_view word, char before, char after) {
   if (Is_Digit(word.front())) return Is_Piece_Of_Figure(word, before, after);
   if (before == '\'' && Is_Contraction_Tail(word)) return true;
-  if (after == '\'') return Is_Listed(Contraction_Heads, Stem_Of_Written(word));
+  if (after == '\'') return Is_Listed(Contraction_Heads, Stem_Word(Upper_Case(word)));
   return after == ':' && (word == "SUBJECT" || word == "TICKER");
 }
 
@@ -95,7 +89,7 @@ Word_Class Classify_Word(std::string_view word, char before, char after) {
   if (word.empty() || Is_Fragment(word, before, after) || Is_Noise(word)) {
     return {Word_Class::Not_Indexed};
   }
-  const Word stem = Stem_Of_Written(word);
+  const Word stem = Stem_Word(Upper_Case(word));
   if (Is_Listed(Stop_Words, stem)) return {Word_Class::Not_Indexed};
 
   const auto k = std::ranges::find(Function_Words, stem.View()) - Function_Words.begin();

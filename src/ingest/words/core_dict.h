@@ -2,7 +2,6 @@
 // every pack. It is read from "core.dic" when the database is opened, and never changes afterwards.
 #pragma once
 
-#include <string>
 #include <vector>
 
 #include "format/word_block.h"
@@ -20,14 +19,18 @@ static_assert(sizeof(CORE_DICT_HDR) == 6);
 constexpr u16 CORE_DICT_VERSION = 4;
 
 inline std::vector<u16> Core_Dict_Offsets;
-inline std::string Core_Dict_Text;
+inline std::vector<char> Core_Dict_Text;
 
 // Gives 0, or -1 with db_errno set.
 [[nodiscard]] int Load_Core_Dict();
 
+inline Word_Block Core_Dict() {
+  return {Core_Dict_Offsets, {Core_Dict_Text.data(), Core_Dict_Text.size()}};
+}
+
 // The word number of a coded word.
 inline std::optional<u16> Find_Core_Word(std::string_view coded) {
-  return Find_Word_In_Block(coded, {Core_Dict_Offsets, Core_Dict_Text});
+  return Find_Word_In_Block(coded, Core_Dict());
 }
 
 }  // namespace karvelon

@@ -3,11 +3,18 @@
 
 #include "format/limits.h"
 #include "format/short_text.h"
+#include "platform/host/ascii.h"
 
 namespace karvelon {
 
 // A word in any of its forms: as written, as a stem, or coded.
 using Word = Short_Text<MAX_WORD_LENGTH>;
+
+inline Word Upper_Case(std::string_view word) {
+  Word upper;
+  for (const char c : word) upper.Append(To_Upper(c));
+  return upper;
+}
 
 constexpr bool Is_Word_Char(char c) {
   constexpr u8 CASE_BIT = 'a' ^ 'A';

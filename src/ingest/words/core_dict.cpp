@@ -1,0 +1,40 @@
+#include "ingest/words/core_dict.h"
+
+#include "platform/host/file.h"
+#include "storage/damage.h"
+#include "storage/tables/memory.h"
+
+namespace karvelon {
+namespace {
+
+constexpr const char* CORE_DICT_FILE = "core.dic";
+
+template <class T>
+int Load_Table(const File& file, u64 offset, std::vector<T>& table, size_t count) {
+  if (const int rc = Allocating([&] { Alloc_Table(table, count); })) return rc;
+  return Fread(file, Bytes_Of(table), offset) ? DB_OK : Fail(DB_READ_FAILED);
+}
+
+}  // namespace
+
+int Load_Core_Dict() {
+  const File file(CORE_DICT_FILE, Open_Mode::Read);
+  if (!file) return Fail(DB_OPEN_FAILED);
+
+  // The length is read only behind a version that is known to have one.
+  CORE_DICT_HDR hdr{};
+  if (!Fread(file, Bytes_Of(hdr).first(offsetof(CORE_DICT_HDR, text_length)), 0)) {
+    return Fail(DB_READ_FAILED);
+  }
+  if (hdr.version != CORE_DICT_VERSION || hdr.count != CORE_WORDS) return Fail(DB_WRONG_VERSION);
+  if (!Fread(file, Bytes_Of(hdr), 0)) return Fail(DB_READ_FAILED);
+
+  if (const int rc = Load_Table(file, sizeof hdr, Core_Dict_Offsets, CORE_WORDS + 1)) return rc;
+  const u64 text_offset = sizeof hdr + Bytes_Of(Core_Dict_Offsets).size();
+  if (const int rc = Load_Table(file, text_offset, Core_Dict_Text, hdr.text_length)) return rc;
+
+  if (Core_Dict().Is_Sound()) return DB_OK;
+  return Refuse_Damaged(CORE_DICT_FILE, "impossible offsets or front coding", DB_WRONG_VERSION);
+}
+
+}  // namespace karvelon

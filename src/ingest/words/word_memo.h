@@ -1,0 +1,59 @@
+// News repeats its words, so what was worked out for a word once is worth remembering.
+#pragma once
+
+#include <array>
+
+#include "format/limits.h"
+
+namespace karvelon {
+
+// A number for each of many words, in a table of fixed size. A word simply displaces the one that
+// had its slot, and long words, which are rare, are not kept at all.
+class Word_Memo {
+ public:
+  // The number remembered for a word, or else the one that `work_out` gives. The word is not empty.
+  u16 Recall(std::string_view word, auto work_out) {
+    if (word.size() > sizeof(Key)) return work_out();
+    const Key key = Key_Of(word);
+    Slot& slot = slots_[(key.head * MIXER + key.tail) * MIXER >> (64 - SLOT_BITS)];
+    if (slot.key != key || slot.length != word.size()) {
+      slot = {key, static_cast<u16>(word.size()), work_out()};
+    }
+    return slot.number;
+  }
+
+  void Clear() { slots_.fill({}); }
+
+ private:
+  static constexpr int SLOT_BITS = 15;
+  static constexpr u64 MIXER = 0x9E3779B97F4A7C15;  // 2^64 divided by the golden ratio
+
+  // A word's first and last bytes. They may overlap, and with its length they identify it.
+  struct Key {
+    u64 head;
+    u64 tail;
+    bool operator==(const Key&) const = default;
+  };
+
+  struct Slot {
+    Key key;
+    u16 length;  // 0 in an empty slot
+    u16 number;
+  };
+
+  template <class Part>
+  static Key Ends_Of(Const_Bytes word) {
+    return {Load<Part>(word), Load<Part>(word, word.size() - sizeof(Part))};
+  }
+
+  static Key Key_Of(std::string_view word) {
+    const Const_Bytes bytes = Bytes_Of(word);
+    if (word.size() >= sizeof(u64)) return Ends_Of<u64>(bytes);
+    if (word.size() >= sizeof(u32)) return Ends_Of<u32>(bytes);
+    return word.size() >= sizeof(u16) ? Ends_Of<u16>(bytes) : Ends_Of<u8>(bytes);
+  }
+
+  std::array<Slot, 1 << SLOT_BITS> slots_{};
+};
+
+}  // namespace karvelon
