@@ -15,8 +15,7 @@ namespace karvelon {
 [[nodiscard]] int Fwrite_Aprfknt(u16 user);
 [[nodiscard]] int Fwrite_User_Fldknt(u16 user);
 
-// The two parts of "srcbms.knt": the feed slots' tables, and the users'.
-[[nodiscard]] int Fwrite_Feed_Srcknt(Save_Mode mode = Save_Mode::Mirrored);
+// The users' part of "srcbms.knt".
 [[nodiscard]] int Fwrite_User_Srcknt();
 
 // All of "fldbms.knt". It is mirrored in every mode; Unlocked only leaves out the file's mutex.

@@ -28,4 +28,14 @@ using Feed_Bitmaps = std::array<STORY_BMS, MAX_FEEDS>;
 [[nodiscard]] int Write_Ualert_Bms(u16 pack, u16 user, const STORY_BMS& bms);
 [[nodiscard]] int Write_Folder_Bms(u16 pack, u16 user, const STORY_BMS& bms);
 
+// The union of the bitmaps whose bit is set in `mask`.
+STORY_BMS Union_Of(std::span<const STORY_BMS> bitmaps, u32 mask);
+
+// The feed slots that have a count in a pack. The other slots' bitmaps may be a former feed's.
+u32 Counted_Feeds(u16 pack);
+
+// What a user with `rights` may read of the `counted` feeds. A story that is in a feed which is
+// denied stays denied, whichever other feed has it too.
+STORY_BMS Readable_Stories(std::span<const STORY_BMS> feed_bms, u32 counted, u32 rights);
+
 }  // namespace karvelon

@@ -1,9 +1,5 @@
 // The database's copies of the user tables, and the files in the current directory that keep them:
 // "userdat.db" for FeedIdMap and UserBMF, and "userprf.db" for ProfileMap.
-//
-// Each has a second file. A new version is written there and takes the primary's place in one step,
-// so a whole copy exists at every moment. A reader turns to the second file only when the primary
-// will not open.
 #pragma once
 
 #include "storage/tables/users.h"

@@ -17,7 +17,4 @@ void Apply_Source_View(const SOURCE_VIEW& view, std::span<const STORY_BMS> feed_
 [[nodiscard]] int Narrow_To_View(const COMBINED_VIEW& view, u16 pack, STORY_BMS& stories);
 [[nodiscard]] int Narrow_To_View(const SOURCE_VIEW& view, u16 pack, STORY_BMS& stories);
 
-// The union of the bitmaps whose bit is set in `mask`.
-STORY_BMS Union_Of(std::span<const STORY_BMS> bitmaps, u32 mask);
-
 }  // namespace karvelon
