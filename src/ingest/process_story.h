@@ -27,8 +27,9 @@ inline STORY_HEADING Last_Story_Hdr;
 //
 // A stored story gives 1 if there was room to begin an EM/LNM block, and else 0. After DB_PACK_FULL
 // the pack must be rolled over before any story is offered again. Other failures: DB_OUT_OF_RANGE
-// for a feed without a slot or a text part outside the buffer, DB_TOO_LONG, and a failed write.
-// What a refused story has had indexed stays under the number that it would have got.
+// for a feed without a slot or a text part outside the buffer, DB_TOO_LONG, and a failed write; if
+// that was to the previous take's record, the story may be stored all the same. What a refused
+// story has had indexed stays under the number that it would have got.
 [[nodiscard]] int Process_Story(Const_Bytes stybuf, NEW_STORY_HDR& hdr,
                                 STORY_ID prev_take = NO_STORY,
                                 const STORY_BMS* link_bitmap = nullptr);

@@ -36,8 +36,9 @@ bool Find_Closed_Link(u16 now);
 // Closes the links in that bank of the index which the pack after the closing one will take over.
 void Expire_Pack_Links(u16 closing_pack);
 
-// Does nothing unless `head` is the head of a link. A take whose pack has been emptied is passed
-// over. After a failed write the link is released all the same, and the first failure given.
+// Does nothing unless `head` is the head of a link; moves Selected_Link off it. A take whose pack
+// has been emptied is passed over. After a failed write the link is released all the same, and the
+// first failure given.
 [[nodiscard]] int Release_Link(u16 head);
 
 // The steps of the above, which need Link_Sem.

@@ -63,6 +63,13 @@ std::span<u16> Link_Index_Bank(Link_Table& table, u16 pack) {
   return std::span(table.index).subspan(Entry_Of({pack, 0}), MAX_STORIES);
 }
 
+std::vector<STORY_ID> Takes_Of(const LINK_RECORD& links, u16 head) {
+  std::vector<STORY_ID> takes;
+  For_Each_Take(links, head,
+                [&](u16 header, u16 slot) { takes.push_back(links.hdrs[header].takes[slot]); });
+  return takes;
+}
+
 LINK_REFS Link_Refs_At(const LINK_RECORD& links, u16 header, u16 slot) {
   const LINK_HDR& hdr = links.hdrs[header];
   const LINK_HDR& head = links.hdrs[hdr.head];

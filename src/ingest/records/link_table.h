@@ -43,6 +43,8 @@ void For_Each_Take(const LINK_RECORD& links, u16 head, auto visit) {
   }
 }
 
+std::vector<STORY_ID> Takes_Of(const LINK_RECORD& links, u16 head);
+
 // The neighbours of the take in a slot, and the ends of its link, be that closed or not.
 LINK_REFS Link_Refs_At(const LINK_RECORD& links, u16 header, u16 slot);
 

@@ -1,0 +1,182 @@
+#include "ingest/process_story.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "format/keys.h"
+#include "ingest/links/linking.h"
+#include "ingest/parse/header_lines.h"
+#include "ingest/parse/headline_check.h"
+#include "ingest/parse/story_buffer.h"
+#include "ingest/parse/story_text.h"
+#include "ingest/records/new_record.h"
+#include "ingest/records/story_records.h"
+#include "ingest/story_state.h"
+#include "ingest/words/body_index.h"
+#include "platform/shared_segments.h"
+#include "storage/status.h"
+#include "storage/tables/cur_area.h"
+#include "storage/tables/users.h"
+#include "storage/write_job.h"
+
+namespace karvelon {
+namespace {
+
+constexpr std::string_view INTCKR_LABEL = ":INTCKR:";
+constexpr size_t MAX_INTCKR_LENGTH = 255;
+
+// What a text is allowed beyond its parts: the blank line, and the ticker and subject lines'
+// labels.
+constexpr size_t TEXT_OVERHEAD = 28;
+
+// Empty without Seq_Lines_On. A headline's prefix is the number in it, with the blank behind.
+std::array<char, 128> Seq_Line;
+constexpr size_t SEQ_PREFIX_START = 9;
+constexpr size_t SEQ_PREFIX_LENGTH = 6;
+
+void Format_Seq_Line(const STORY_PARTS& parts) {
+  Seq_Line[0] = '\0';
+  if (!Seq_Lines_On) return;
+  std::snprintf(Seq_Line.data(), Seq_Line.size(), ":SEQ: %2.80s %05u %s %s\r\n",
+                Feed_Code_Names[Story_Feed_Id].c_str(), parts.seq,
+                parts.priority != 0 ? "Priority" : "", parts.temporary != 0 ? "Temporary" : "");
+}
+
+bool Has_Room_For_Story(const PACK_HDR& hdr) {
+  return hdr.stor < std::min(MAX_STORIES, Story_Limit) && hdr.time < MAX_MINUTES;
+}
+
+bool Hits_User0(const PROFILE_BMS& hits) {
+  return std::ranges::any_of(User_Prf_List[0], [&](u16 profile) {
+    return profile < MAX_PROFILES && Bms_Test(hits, profile);
+  });
+}
+
+void Choose_Index_Filters(const NEW_STORY_HDR& hdr) {
+  const Headline_Finding finding =
+      Check_Skip_Headline(Headline_Text(hdr.headline), hdr.feedId, hdr.story_time.Date());
+  Stop_Indexing = Is_Link_Story || finding == Headline_Finding::Skip_Text;
+  if (finding == Headline_Finding::Skip_Numbers) {
+    Number_Filter_Mode = Number_Filter::All;
+  } else if (!Index_Numbers_On || (!Stop_Indexing && Hits_User0(hdr.prf_hits))) {
+    Number_Filter_Mode = Number_Filter::Without_Capital;
+  }
+}
+
+int Index_Header_Lines(const Text_Parts& text) {
+  Subject_Text.Clear();
+  Ticker_Text.Clear();
+  if (const int rc = Parse_Subject_Line(text.subject_line)) return rc;
+  return Parse_Ticker_Line(text.ticker_line);
+}
+
+// The tickers as they came, for a story of which at least one was indexed.
+std::string_view Intckr_Text(std::string_view line) {
+  if (!Intckr_On || Ticker_Text.empty() || !line.starts_with(TICKER_LABEL)) return {};
+  line = line.substr(TICKER_LABEL.size(), MAX_INTCKR_LENGTH);
+  return Up_To_Nul(line.substr(0, line.find_last_not_of(LINE_END) + 1));
+}
+
+bool Fits_Text_Limit(const Text_Parts& text) {
+  size_t length = text.head.size() + text.body.size() + text.trailer.size() + Ticker_Text.size() +
+                  Subject_Text.size() + std::strlen(Seq_Line.data()) + TEXT_OVERHEAD;
+  if (const size_t tickers = Intckr_Text(text.ticker_line).size()) {
+    length += INTCKR_LABEL.size() + tickers + LINE_END.size();
+  }
+  return length < TEXT_LIMIT;
+}
+
+void Append_Labelled_Line(std::string_view label, std::string_view content) {
+  if (content.empty()) return;
+  for (const std::string_view piece : {label, content, LINE_END}) Append_Story_Text(piece);
+}
+
+// The word index covers the headline and the body, but none of the lines behind them.
+int Build_And_Index_Text(const Text_Parts& text) {
+  Copy_Story_Headline(text.head);
+  if (!Story_Text().ends_with(BLANK_LINE)) {
+    Append_Story_Text(text.head.empty() ? BLANK_LINE : LINE_END);
+  }
+  Append_Story_Body(text.body);
+  if (const int rc = Index_Story_Words(Story_Text())) return rc;
+
+  Append_Story_Text(Seq_Line.data());
+  Append_Story_Text(text.trailer);
+  Append_Labelled_Line(INTCKR_LABEL, Intckr_Text(text.ticker_line));
+  Append_Labelled_Line(TICKER_LABEL, Ticker_Text);
+  Append_Labelled_Line(SUBJECT_LABEL, Subject_Text);
+  return DB_OK;
+}
+
+STORY_RECORD Record_Of(const NEW_STORY_HDR& hdr, const STORY_PARTS& parts) {
+  STORY_RECORD record = Blank_Story_Record();
+  record.story_time = hdr.story_time;
+  record.headline = hdr.headline;
+  if (Seq_Lines_On) {
+    std::shift_right(record.headline.begin(), record.headline.end(), SEQ_PREFIX_LENGTH);
+    std::copy_n(&Seq_Line[SEQ_PREFIX_START], SEQ_PREFIX_LENGTH, record.headline.begin());
+  }
+  record.feedId = hdr.feedId;
+  record.prf_hits = hdr.prf_hits;
+  record.date = parts.date;
+  record.name_key = Make_Key11(hdr.feedId, parts.seq);
+  record.take_ref = parts.take_ref;
+  record.take_key = Make_Key11(hdr.feedId, parts.take_seq);
+  record.link_key = parts.link_key;
+  return record;
+}
+
+// Stores the finished text and the story's record, and ties the story to its take or its link.
+int Store_Story(Const_Bytes stybuf, NEW_STORY_HDR& hdr, STORY_ID prev_take,
+                const STORY_BMS* link_bitmap) {
+  const auto parts = Load<STORY_PARTS>(stybuf);
+  const Link_Candidate take{.feed = static_cast<u8>(parts.feedId),
+                            .key = parts.link_key,
+                            .continued = parts.continued != 0,
+                            .id = {CURPACK.cur_packid, CURPACK.cur_hdr->stor},
+                            .minute = hdr.story_time.Minute_Of_Day(),
+                            .bitmap = link_bitmap};
+  const int link = !Is_Link_Story && prev_take.Is_None() ? Find_Link(take) : NOT_LINKED;
+  const bool has_block = link != NOT_LINKED && link_bitmap != nullptr && Append_Emlnm_Block(stybuf);
+
+  Start_Job(JOB_STORY_TEXT, Save_Mode::Main_Only);
+  STORY_RECORD record = Record_Of(hdr, parts);
+  hdr.new_id = take.id;
+  const int chain_rc = prev_take.Is_None() ? DB_OK : Link_Take(record, prev_take, take.id);
+  // Even after a failure there: the text is on its way, and without a record it would displace
+  // every later one.
+  const int record_rc = Add_Story_Record(record, parts.temporary == 1);
+  if (chain_rc != DB_OK) return chain_rc;
+  if (record_rc != DB_OK) return record_rc;
+
+  Last_Story_Minute = take.minute;
+  Last_Story_Hdr = {hdr.story_time, hdr.headline, hdr.feedId, take.id};
+  Link_Story(link, take);
+  hdr.headline = record.headline;
+  return has_block ? 1 : 0;
+}
+
+}  // namespace
+
+int Process_Story(Const_Bytes stybuf, NEW_STORY_HDR& hdr, STORY_ID prev_take,
+                  const STORY_BMS* link_bitmap) {
+  Number_Filter_Mode = Number_Filter::Off;
+  Stop_Indexing = false;
+  Stpa_Flag = false;
+  if (!Has_Room_For_Story(*CURPACK.cur_hdr)) return DB_PACK_FULL;
+
+  Story_Feed_Id = hdr.feedId;
+  if (!Has_Feed_Slot(hdr.feedId) || stybuf.size() < sizeof(STORY_PARTS)) return DB_OUT_OF_RANGE;
+  const auto parts = Load<STORY_PARTS>(stybuf);
+  const auto text = Text_Parts_Of(stybuf, parts);
+  if (!text) return DB_OUT_OF_RANGE;
+
+  Choose_Index_Filters(hdr);
+  Format_Seq_Line(parts);
+  if (const int rc = Index_Header_Lines(*text)) return rc;
+  if (!Fits_Text_Limit(*text)) return DB_TOO_LONG;
+  if (const int rc = Build_And_Index_Text(*text)) return rc;
+  return Store_Story(stybuf, hdr, prev_take, link_bitmap);
+}
+
+}  // namespace karvelon
