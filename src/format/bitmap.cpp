@@ -1,5 +1,6 @@
 #include "format/bitmap.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace karvelon {
@@ -29,6 +30,11 @@ void Bms_And_Not(Bytes dst, Const_Bytes src) {
 
 void Bms_Not(Bytes bms) {
   Combine(bms, bms, [](u64 bits, u64) { return ~bits; });
+}
+
+bool Bms_Is_Empty(Const_Bytes bms) {
+  // Comparing each byte with its neighbour runs at the speed of memcmp.
+  return bms.empty() || (bms[0] == 0 && std::equal(bms.begin() + 1, bms.end(), bms.begin()));
 }
 
 u16 Bms_Count(Const_Bytes bms) {

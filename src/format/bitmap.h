@@ -41,6 +41,7 @@ void Bms_Xor(Bytes dst, Const_Bytes src);
 void Bms_And_Not(Bytes dst, Const_Bytes src);
 void Bms_Not(Bytes bms);
 
+bool Bms_Is_Empty(Const_Bytes bms);
 u16 Bms_Count(Const_Bytes bms);
 // The members below `pos`, or up to it when inclusive.
 u16 Bms_Rank(Const_Bytes bms, u16 pos, bool inclusive);

@@ -2,6 +2,8 @@
 // that is left out has no hit; one that is kept may have none either.
 #pragma once
 
+#include <optional>
+
 #include "format/bitmap.h"
 #include "format/records/query.h"
 
@@ -18,5 +20,8 @@ PACK_BMS Packs_With_Keywords(const QUERY& query);
 // Each looks at the packs of one subject coding. A range with an end of NONE is empty.
 PACK_BMS Packs_With_Subject_Loaded(u16 lo, u16 hi);
 PACK_BMS Packs_With_Subject_Builtin(u16 lo, u16 hi);
+
+// Any one of the current pack's references to a subject in the range.
+std::optional<u16> Find_Subject_Range_Cur(u16 lo, u16 hi);
 
 }  // namespace karvelon

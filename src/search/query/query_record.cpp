@@ -14,23 +14,13 @@ bool Is_Sound_Term(const QUERY& query, i16 term) {
          query.lit_end[literal + 1] <= LITERAL_TEXT_SIZE;
 }
 
-bool Are_Sound_Terms(const QUERY& query, int first, int count) {
-  if (first < 0 || first + count > MAX_TERMS) return false;
-  for (int index = first; index < first + count; ++index) {
-    if (!Is_Sound_Term(query, query.term[index])) return false;
-  }
-  return true;
-}
-
 bool Is_Sound_Group(const QUERY& query, size_t group) {
   const auto [first_term, terms] = query.group_terms[group];
   const auto [first_phrase, phrases] = query.group_phrases[group];
-  if (!Are_Sound_Terms(query, first_term, terms) || first_phrase + phrases > MAX_PHRASES) {
-    return false;
-  }
-  return std::ranges::all_of(Phrases_Of_Group(query, group), [&](QUERY_PHRASE phrase) {
+  if (first_term + terms > MAX_TERMS || first_phrase + phrases > MAX_PHRASES) return false;
+  return std::ranges::all_of(Phrases_Of_Group(query, group), [](QUERY_PHRASE phrase) {
     return phrase.words == 0 ||
-           Are_Sound_Terms(query, phrase.first_term + 1 - phrase.words, phrase.words);
+           (phrase.first_term < MAX_TERMS && phrase.words <= phrase.first_term + 1);
   });
 }
 
@@ -40,6 +30,9 @@ bool Has_Sound_Keywords(const QUERY& query) {
   if (query.terms == 0 || query.groups == 0 || query.groups > MAX_GROUPS) return false;
   // The first group is what keeps the negated ones within the pack's stories.
   if (query.lit_words > MAX_LITERALS || query.negated[0] != 0) return false;
+  for (size_t index = 0; index < MAX_TERMS; ++index) {
+    if (!Is_Sound_Term(query, query.term[index])) return false;
+  }
   for (size_t group = 0; group < query.groups; ++group) {
     if (!Is_Sound_Group(query, group)) return false;
   }
