@@ -90,7 +90,7 @@ bool Compile_Setting(std::string_view setting, QUERY& query) {
 bool Compile_Subject(std::string_view written, u16 user, QUERY& query) {
   if (written.size() > SETTING_LENGTH) return false;
   Short_Text<SETTING_LENGTH> value;
-  value.Append_Upper(written);
+  for (const char c : written) value.Append(To_Upper(c));
   if (value.size() == SETTING_LENGTH) return Compile_Setting(value, query);
   return Compile_Mnemonic(value, user < MAX_USERS && Bms_Test(Subject_Alias_Users, user), query);
 }
