@@ -1,5 +1,6 @@
 // A database as its files have it. This reader shares no offset, limit or code with the library, so
-// that a mistake there cannot vouch for itself. What cannot be read throws std::runtime_error.
+// that a mistake there cannot vouch for itself. What cannot be read, or is stored out of order,
+// throws std::runtime_error.
 #pragma once
 
 #include <compare>
@@ -125,7 +126,7 @@ class Raw_Database {
 
   // As stored: neither masked with the live stories nor cleared when the count is 0.
   Members Bitmap(Owner kind, u16 owner, u16 pack) const;
-  std::vector<Members> Bitmaps(Owner kind, u16 pack) const;
+  std::vector<Members> Bitmaps(Owner kind, u16 pack) const;  // of all owners
   Raw_Count Count(Owner kind, u16 owner, u16 pack) const;
 
  private:
