@@ -58,12 +58,13 @@ std::string Expand_Codes(std::string_view codes) {
 }
 
 void Take_Text(Raw_Story& story, std::string_view stored_story) {
-  const Raw_Bytes block{std::string(stored_story)};
-  const size_t total = block.Word(0);
-  const size_t stored = block.Word(2);
-  Require(stored > 4 && stored <= total && stored_story.size() <= 63488,
+  Require(stored_story.size() > 4 && stored_story.size() <= 63488,
+          "the text offsets give an impossible length");
+  const size_t total = Load<u16>(Bytes_Of(stored_story), 0);
+  const size_t stored = Load<u16>(Bytes_Of(stored_story), 2);
+  Require(stored > 4 && stored <= total && stored <= stored_story.size(),
           "a stored text has impossible lengths");
-  const std::string_view data = block.Text(4, stored - 4);
+  const std::string_view data = stored_story.substr(4, stored - 4);
   Require(data.back() == '\0', "a stored text does not end in a zero");
 
   story.compressed = stored < total;

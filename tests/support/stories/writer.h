@@ -20,6 +20,7 @@ enum class Opening {
   Alone,    // without the server files and the mirror, as the clean-up does
   Service,  // with both
 };
+// Numbers are indexed, and subjects are taken to be in the new coding.
 void Open_Database(Opening opening = Opening::Alone);
 
 // Calls Process_Story once and gives its result; the id is in `input.hdr` afterwards.
