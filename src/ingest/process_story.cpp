@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <tuple>
 
 #include "format/keys.h"
 #include "ingest/links/linking.h"
@@ -142,12 +143,11 @@ int Store_Story(Const_Bytes stybuf, NEW_STORY_HDR& hdr, STORY_ID prev_take,
   Start_Job(JOB_STORY_TEXT, Save_Mode::Main_Only);
   STORY_RECORD record = Record_Of(hdr, parts);
   hdr.new_id = take.id;
-  const int chain_rc = prev_take.Is_None() ? DB_OK : Link_Take(record, prev_take, take.id);
-  // Even after a failure there: the text is on its way, and without a record it would displace
-  // every later one.
-  const int record_rc = Add_Story_Record(record, parts.temporary == 1);
-  if (chain_rc != DB_OK) return chain_rc;
-  if (record_rc != DB_OK) return record_rc;
+  if (const int rc = prev_take.Is_None() ? DB_OK : Link_Take(record, prev_take, take.id)) {
+    std::ignore = Await_Job(JOB_STORY_TEXT);
+    return rc;
+  }
+  if (const int rc = Add_Story_Record(record, parts.temporary == 1)) return rc;
 
   Last_Story_Minute = take.minute;
   Last_Story_Hdr = {hdr.story_time, hdr.headline, hdr.feedId, take.id};

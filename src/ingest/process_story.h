@@ -22,14 +22,13 @@ inline STORY_HEADING Last_Story_Hdr;
 
 // Indexes a story and stores it in the current pack, at the place that it leaves in `hdr.new_id`.
 // `stybuf` is a STORY_PARTS followed by the parts. A first take that joins a link brings
-// `link_bitmap` to it, and keeps its EM/LNM parts only if there is such a bitmap. Allocates
-// nothing.
+// `link_bitmap` to it, and keeps its EM/LNM parts only if there is such a bitmap. Nothing is
+// allocated, and the text job is idle on return.
 //
-// A stored story gives 1 if there was room to begin an EM/LNM block, and else 0. After DB_PACK_FULL
-// the pack must be rolled over before any story is offered again. Other failures: DB_OUT_OF_RANGE
-// for a feed without a slot or a text part outside the buffer, DB_TOO_LONG, and a failed write; if
-// that was to the previous take's record, the story may be stored all the same. What a refused
-// story has had indexed stays under the number that it would have got.
+// A stored story gives 1 if there was room to begin an EM/LNM block, and else 0. A refused one
+// gives DB_PACK_FULL, which calls for a roll-over; DB_OUT_OF_RANGE, for a feed without a slot or a
+// text part outside the buffer; DB_TOO_LONG; or the failure of a write. What it has had indexed by
+// then stays under the number that it would have got.
 [[nodiscard]] int Process_Story(Const_Bytes stybuf, NEW_STORY_HDR& hdr,
                                 STORY_ID prev_take = NO_STORY,
                                 const STORY_BMS* link_bitmap = nullptr);
