@@ -34,7 +34,9 @@ std::vector<std::string> Choose_Core_Words() {
   for (const char* suffix : {"ly", "er", "ity", "ness"}) add("", adjectives, suffix);
   add("re", verbs, "");
   add("un", adjectives, "");
-  for (const char* suffix : {"s", "ed", "ing", "al", "er", "less", "ful"}) add("", nouns, suffix);
+  for (const char* suffix : {"s", "ed", "ing", "al", "er", "less", "ful", "ist", "ize", "ive"}) {
+    add("", nouns, suffix);
+  }
   if (coded.size() < CORE_WORDS) throw std::logic_error("too few words for a core dictionary");
   return {coded.begin(), coded.end()};
 }
