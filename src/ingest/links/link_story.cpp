@@ -12,7 +12,6 @@
 namespace karvelon {
 namespace {
 
-constexpr std::string_view HEADLINE_PREFIX = "LINK STORY: ";
 constexpr size_t MAX_TITLE_LENGTH = 116;
 // This leaves room for the lines that a story gains when it is stored.
 constexpr size_t MAX_LIST_END = 63000;
@@ -23,13 +22,13 @@ constexpr std::array STATUS_NAMES{"", "Completed", "More than maximum takes",
 // Fills the template and begins the text. A link whose first take is gone has no title.
 void Begin_Link_Story(const LINK_HDR& head, const STORY_RECORD* first) {
   Headline& headline = Link_Story_Template.headline;
-  char* const rest = std::ranges::copy(HEADLINE_PREFIX, headline.data()).out;
+  char* const rest = std::ranges::copy(LINK_STORY_PREFIX, headline.data()).out;
   *rest = '\0';
   Link_Story_Template.feedId = static_cast<u8>(head.feedId);
 
   Clear_Story_Text();
   if (first != nullptr) {
-    std::copy_n(first->headline.data(), headline.size() - HEADLINE_PREFIX.size(), rest);
+    std::copy_n(first->headline.data(), headline.size() - LINK_STORY_PREFIX.size(), rest);
     std::string_view title = Headline_Text(headline).substr(0, MAX_TITLE_LENGTH);
     if (PARENTHESIS_FEEDS.Has(Link_Story_Template.feedId)) title = title.substr(0, title.find('>'));
     Append_Story_Text(title);

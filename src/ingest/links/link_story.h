@@ -5,6 +5,8 @@
 
 namespace karvelon {
 
+constexpr std::string_view LINK_STORY_PREFIX = "LINK STORY: ";  // of its headline
+
 // The headline and the feed of the newest link story.
 inline STORY_RECORD Link_Story_Template;
 

@@ -1,0 +1,97 @@
+#include "cleanup/backup/fitness.h"
+
+#include <algorithm>
+
+#include "platform/host/console.h"
+#include "platform/log.h"
+#include "storage/files/file_set.h"
+#include "storage/tables/glob_dict.h"
+#include "storage/tables/perm_area.h"
+
+namespace karvelon {
+namespace {
+
+int Refuse(int rc, const std::string& why) {
+  Log_Error(why);
+  return rc;
+}
+
+std::vector<std::string> Paths_Of(Database db) {
+  std::vector<std::string> paths = Db_Dirs[db];
+  for (const Db_File file : ALL_DB_FILES) paths.push_back(Db_File_Path(file, db));
+  return paths;
+}
+
+// Either database may become the source or the destination of a copy.
+int Check_Files(Database db) {
+  for (const Db_File number : ALL_DB_FILES) {
+    const std::string path = Db_File_Path(number, db);
+    const File file(path, Open_Mode::Update);
+    if (!file) return Refuse(DB_OPEN_FAILED, "cannot open " + path);
+    if (file.Size().value_or(0) < Whole_File(number, db_ghdr, npacks).size) {
+      return Refuse(DB_READ_FAILED, path + " is too short");
+    }
+  }
+  return DB_OK;
+}
+
+// A recovery brings back the headers of the whole ring, so packs outside the range count as well.
+int Check_Packs(const Old_Packs& old) {
+  for (u16 pack = 0; pack < npacks; ++pack) {
+    const PACK_HDR& hdr = Pack_Hdrs[pack];
+    if (hdr.Holds_Stories() && !old.Holds({pack, static_cast<u16>(hdr.stor - 1)})) {
+      return Refuse(DB_READ_FAILED, Format("the Backup lacks stories of pack %u", pack));
+    }
+  }
+  return DB_OK;
+}
+
+int Sync_Backup() {
+  for (const Db_File file : ALL_DB_FILES) {
+    if (!Db_Fopen(file, Open_Mode::Read, BACKUP_DB).Sync()) {
+      return Refuse(DB_WRITE_FAILED, "cannot sync " + Db_File_Path(file, BACKUP_DB));
+    }
+  }
+  return DB_OK;
+}
+
+}  // namespace
+
+int Check_Databases_Apart() {
+  std::vector<std::optional<File_Id>> main_ids;
+  std::ranges::transform(Paths_Of(MAIN_DB), std::back_inserter(main_ids), Identify);
+  for (const std::string& path : Paths_Of(BACKUP_DB)) {
+    const std::optional<File_Id> id = Identify(path);
+    if (id && std::ranges::count(main_ids, id) != 0) {
+      return Refuse(DB_BAD_SETUP, path + " belongs to both the Main and the Backup database");
+    }
+  }
+  return DB_OK;
+}
+
+int Read_Backup_Dict_Header(GLOB_HDR& hdr) {
+  RING_POSITION ring{};
+  if (const int rc = Read_Backup_Region(RING_POSITION_PLACE, Bytes_Of(ring))) return rc;
+  GLOB_HDR found{};
+  const Region place = Glob_Header_Place(Glob_File(ring.cur_packid));
+  if (const int rc = Read_Backup_Region(place, Bytes_Of(found))) return rc;
+  if (!Is_Usable(found)) return DB_INCONSISTENT;
+  hdr = found;
+  return DB_OK;
+}
+
+int Open_Fit_Backup(Old_Packs& old, const CLEANUP_STATUS& status) {
+  if (Db_Dirs[BACKUP_DB].empty()) return Refuse(DB_BAD_SETUP, "no BACKUP in ini file");
+  if (const int rc = Check_Databases_Apart()) return rc;
+  if (const int rc = Check_Files(BACKUP_DB)) return rc;
+  if (const int rc = Check_Files(MAIN_DB)) return rc;
+  GLOB_HDR dict_hdr{};
+  if (const int rc = Read_Backup_Dict_Header(dict_hdr)) {
+    return Refuse(rc, "cannot use the Backup's global dictionary");
+  }
+  if (const int rc = Open_Old_Packs(old, status)) return rc;
+  if (const int rc = Check_Packs(old)) return rc;
+  return Sync_Backup();
+}
+
+}  // namespace karvelon

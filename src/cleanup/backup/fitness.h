@@ -1,0 +1,22 @@
+// Whether the Backup can stand in for Main. A clean-up empties Main's packs on the strength of it,
+// so whatever would stop the reading or a later recovery is found out while Main is still whole.
+#pragma once
+
+#include "cleanup/backup/old_packs.h"
+
+namespace karvelon {
+
+// DB_BAD_SETUP when the two databases share a directory or a file, under whatever names.
+// Logs which.
+[[nodiscard]] int Check_Databases_Apart();
+
+// The header of the dictionary that an open of the Backup would read. After a failure `hdr` is as
+// it was.
+[[nodiscard]] int Read_Backup_Dict_Header(GLOB_HDR& hdr);
+
+// Opens the old packs, provided that there is a Backup apart from Main, that both have all their
+// files in full, and that the Backup lacks none of Main's stories. It is then synced: the mirror's
+// last writes may still be in the cache. A refusal logs what is wrong.
+[[nodiscard]] int Open_Fit_Backup(Old_Packs& old, const CLEANUP_STATUS& status);
+
+}  // namespace karvelon

@@ -1,0 +1,176 @@
+#include "cleanup/rebuild/story_buffer.h"
+
+#include <algorithm>
+
+#include "cleanup/switches.h"
+#include "format/keys.h"
+#include "ingest/feeds.h"
+#include "ingest/links/link_story.h"
+#include "ingest/parse/headline_check.h"
+#include "ingest/parse/story_text.h"
+#include "ingest/process_story.h"
+#include "ingest/words/word.h"
+#include "storage/status.h"
+
+namespace karvelon {
+namespace {
+
+constexpr size_t MAX_LINE = 120;
+constexpr std::string_view NUL{"\0", 1};
+
+// They announce a continuation with a placeholder story, which is worthless once that has come.
+constexpr Feed_Set MORE_FEEDS{5, 6, 22, 23, 24, 25, 30};
+
+// The body lines that become parts of their own, in the order of the parts. The last of a kind
+// wins.
+struct Moved_Line {
+  std::string_view label;
+  u16 PART_TABLE::*offset;
+  u16 PART_TABLE::*length;
+};
+constexpr std::array<Moved_Line, 3> MOVED_LINES{{
+    {":PAGE: ", &PART_TABLE::trail_off, &PART_TABLE::trail_len},
+    {":TICKER: ", &PART_TABLE::ticker_off, &PART_TABLE::ticker_len},
+    {":SUBJECT: ", &PART_TABLE::subject_off, &PART_TABLE::subject_len},
+}};
+constexpr std::string_view DROPPED_LABEL = ":INTCKR:";
+
+using Held_Lines = std::array<std::string_view, MOVED_LINES.size()>;
+
+bool Is_Line_End(char c) { return c == '\r' || c == '\n'; }
+
+// Takes the header off a text, up to and including the blank line. Empty when there is none.
+std::string_view Take_Header(std::string_view& text) {
+  const std::string_view whole = text;
+  while (!Get_Story_Line(text).empty()) {
+    const std::string_view header = whole.substr(0, whole.size() - text.size());
+    if (header.ends_with("\r\n\r\n")) return header;
+  }
+  return {};
+}
+
+// Whether the line leaves the body.
+bool Set_Aside(std::string_view line, Held_Lines& held) {
+  if (!line.starts_with(':')) return false;
+  for (size_t kind = 0; kind < held.size(); ++kind) {
+    if (line.starts_with(MOVED_LINES[kind].label)) {
+      held[kind] = line;
+      return true;
+    }
+  }
+  return line.starts_with(DROPPED_LABEL);
+}
+
+bool Lay_Out_Text(Story_In_Hand& story, STORY_PARTS& parts) {
+  const Bytes place = Bytes_Of(story.stybuf).subspan(parts.head_off);
+  std::string_view text = Up_To_Nul(Text_Of(place));
+  const std::string_view header = Take_Header(text);
+  if (header.empty()) return false;
+
+  size_t size = 0;
+  const auto position = [&] { return static_cast<u16>(parts.head_off + size); };
+  const auto append = [&](std::string_view piece) {
+    std::ranges::copy(Bytes_Of(piece), story.work_buf.begin() + size);
+    size += piece.size();
+  };
+  append(header);
+  append(NUL);
+  parts.head_len = header.size();
+
+  Held_Lines held;
+  parts.body_off = position();
+  while (!text.empty()) {
+    if (const std::string_view line = Get_Story_Line(text); !Set_Aside(line, held)) append(line);
+  }
+  parts.body_len = position() - parts.body_off;
+  append(NUL);
+
+  for (size_t kind = 0; kind < held.size(); ++kind) {
+    if (held[kind].empty()) continue;
+    parts.*MOVED_LINES[kind].offset = position();
+    parts.*MOVED_LINES[kind].length = held[kind].size();
+    append(held[kind]);
+  }
+  append(NUL);
+  std::copy_n(story.work_buf.begin(), size, place.begin());
+  return true;
+}
+
+void Describe_Story(const STORY_RECORD& record, STORY_PARTS& parts) {
+  const Story_Name name = Split_Key11(record.name_key);
+  parts.feedId = name.feed;
+  parts.seq = name.seq;
+  parts.story_time = record.story_time;
+  parts.date = record.date;
+  parts.link_key = record.link_key;
+  if (!record.take_links.prev.Is_None()) {
+    parts.take_ref = record.take_ref;
+    parts.take_seq = Split_Key11(record.take_key).seq;
+  } else if (!record.link_refs.next.Is_None()) {
+    parts.continued = 1;
+  }
+}
+
+bool Is_Old_More_Story(const STORY_RECORD& record, std::string_view body) {
+  const std::string_view headline = Headline_Text(record.headline);
+  return MORE_FEEDS.Has(record.feedId) && record.story_time.Date() <= Cutoff_Date &&
+         (headline.starts_with('*') || headline.starts_with("@*")) &&
+         !record.link_refs.last.Is_None() && !record.link_refs.next.Is_None() &&
+         body.starts_with("  (MORE) ");
+}
+
+}  // namespace
+
+std::string_view Get_Story_Line(std::string_view& text) {
+  const std::string_view most = text.substr(0, MAX_LINE);
+  size_t length = std::ranges::find_if(most, Is_Line_End) - most.begin();
+  if (length < MAX_LINE) {
+    while (length < most.size() && Is_Line_End(most[length])) ++length;
+  } else {
+    while (length > 0 && Is_Word_Char(most[length - 1])) --length;
+    if (length == 0) length = MAX_LINE;
+  }
+  text.remove_prefix(length);
+  return most.substr(0, length);
+}
+
+int Make_Stybuf(Story_In_Hand& story, bool temporary) {
+  const STORY_RECORD& record = story.record;
+  story.hdr = {.unused = 0,
+               .story_time = record.story_time,
+               .headline = record.headline,
+               .feedId = record.feedId,
+               .new_id = {},
+               .prf_hits = record.prf_hits};
+
+  auto parts = Load<STORY_PARTS>(story.stybuf);
+  Describe_Story(record, parts);
+  parts.temporary = temporary ? 1 : 0;
+  if (!Lay_Out_Text(story, parts)) return DB_FAILED;
+  Store(story.stybuf, 0, parts);
+
+  const std::string_view body = Text_Of(story.stybuf).substr(parts.body_off, parts.body_len);
+  return Delete_More_Stories && Is_Old_More_Story(record, body) ? 1 : 0;
+}
+
+void Make_Link_Story_Header(Story_In_Hand& story) {
+  STORY_RECORD& record = story.record;
+  record = Link_Story_Template;
+  record.story_time = Last_Story_Hdr.story_time;
+  record.date = record.story_time.Date();
+  record.name_key = Make_Key11(record.feedId, NONE);
+  record.take_ref = 0;
+  record.take_key = 0;
+  record.link_key = {};
+  record.link_refs = NO_LINK_REFS;
+  record.take_links = NO_TAKE_LINKS;
+
+  STORY_PARTS parts{};
+  parts.head_off = sizeof parts;
+  Store(story.stybuf, 0, parts);
+  const Const_Bytes text = Bytes_Of(Story_Text());
+  assert(text.size() + REBUILD_GROWTH < TEXT_LIMIT);
+  *std::ranges::copy(text, story.stybuf.begin() + parts.head_off).out = 0;
+}
+
+}  // namespace karvelon
