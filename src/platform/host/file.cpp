@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 
 #include "platform/host/path.h"
 #include "platform/host/system_call.h"
@@ -36,6 +37,12 @@ int Open_Descriptor(std::string_view path, int flags) {
   const std::string name = Host_Path(path);
   return Clear_Of_Console(
       Uninterrupted([&] { return ::open(name.c_str(), flags | O_CLOEXEC, 0666); }));
+}
+
+std::optional<File_Id> Id_Of(const std::string& host_path) {
+  struct stat info {};
+  if (::stat(host_path.c_str(), &info) != 0) return std::nullopt;
+  return File_Id{info.st_dev, info.st_ino};
 }
 
 bool Sync_Descriptor(int fd) {
@@ -122,10 +129,11 @@ bool Sync_Directory(std::string_view directory) {
   return ::close(fd) == 0 && synced;
 }
 
-std::optional<File_Id> Identify(std::string_view path) {
-  struct stat info {};
-  if (::stat(Host_Path(path).c_str(), &info) != 0) return std::nullopt;
-  return File_Id{info.st_dev, info.st_ino};
+std::optional<File_Id> Identify(std::string_view path) { return Id_Of(Host_Path(path)); }
+
+std::optional<File_Id> Identify_Home_Of(std::string_view path) {
+  std::error_code ignored;  // the path is then empty
+  return Id_Of(std::filesystem::canonical(Host_Path(path), ignored).parent_path());
 }
 
 }  // namespace karvelon

@@ -66,5 +66,7 @@ struct File_Id {
   bool operator==(const File_Id&) const = default;
 };
 std::optional<File_Id> Identify(std::string_view path);
+// The directory in which a file really lies, which for a link is not the one in its path.
+std::optional<File_Id> Identify_Home_Of(std::string_view path);
 
 }  // namespace karvelon

@@ -1,0 +1,126 @@
+#include "copy/twinnex.h"
+
+#include <algorithm>
+#include <tuple>
+#include <vector>
+
+#include "copy/dest_file.h"
+#include "copy/directories.h"
+#include "copy/failure.h"
+#include "copy/space.h"
+#include "platform/host/ascii.h"
+#include "platform/registration.h"
+#include "storage/files/config.h"
+#include "storage/settings.h"
+#include "storage/tables/cur_area.h"
+
+namespace karvelon {
+namespace {
+
+constexpr u16 DEFAULT_BUFFERS = 4;
+constexpr u16 MOST_BUFFERS = 128;
+constexpr u32 MARGIN_SECTORS = (5 << 20) / SECTOR_SIZE;
+
+// The large files come first, while every drive still has the most room.
+// clang-format off
+constexpr std::array<Db_File, DB_FILES> COPY_ORDER{
+  NP0, NP1, NP2, NP3, CURPERM_NP, LGDICT_NP, CDICT_NP, LINKHDR_NP, GLOB0_DIC, GLOB1_DIC,
+  ALERT0_NP, ALERT1_NP, SRC0_IDX, SRC1_IDX,
+  USER0_BMS, USER1_BMS, UALERT0_BMS, UALERT1_BMS, UFOLD0_BMS, UFOLD1_BMS,
+  HEADER_NP, TIME_IDX, NAME_IDX, DATE_IDX, SUBJ_IDX, SRCBMS_KNT, PRFBMS_KNT, FLDBMS_KNT, PRFINFO_DAT,
+};
+// clang-format on
+
+struct Options {
+  u16 nFileBuf = DEFAULT_BUFFERS;
+  u32 margin = MARGIN_SECTORS;
+};
+
+// The number of arguments decides which option is read, so the two never combine.
+Options Options_From(std::span<const std::string_view> arguments) {
+  Options options;
+  if (arguments.size() == 3) {
+    const auto count = static_cast<u16>(Leading_Number(arguments[2]));
+    if (count != 0) options.nFileBuf = std::min(count, MOST_BUFFERS);
+  }
+  if (arguments.size() >= 5 && Starts_With_Nocase(arguments[3], "D")) options.margin = 0;
+  return options;
+}
+
+void Register() {
+  Process_Registration(MAINTENANCE_APP, COPY_FAILED);
+  // An interrupted copy has failed, whether or not there was a process table to register in.
+  for (const Signal signal : {Signal::Ctrl_C, Signal::Termination}) {
+    std::ignore = Set_Signal_Handler(signal, [](int) { End_Process(COPY_FAILED); });
+  }
+}
+
+std::vector<u8> Alloc_Buffers(u16 count) {
+  try {
+    return std::vector<u8>(count * COPY_CHUNK);
+  } catch (const std::bad_alloc&) {
+    Abort_Copy("Insufficient Memory to Allocate FileBuf");
+  }
+}
+
+void Check_Space(u32 margin) {
+  constexpr u32 SECTORS_PER_KB = 1024 / SECTOR_SIZE;
+  const u32 required = Get_Db_Sectors() + margin;
+  const u32 available = Get_Free_Sectors(DESTINATION_DB);
+  if (available >= required) return;
+  Print("ERROR: Insufficient Diskspace: (required=%u Kbytes, avail=%u Kbytes)!\n",
+        required / SECTORS_PER_KB, available / SECTORS_PER_KB);
+  End_Process(COPY_FAILED);
+}
+
+// A file's length without its end byte. Only a file of odd length is taken to have one.
+u64 Data_Size(const File& source, Db_File file) {
+  const auto size = source.Size();
+  if (!size)
+    Abort_Copy("TWINNEX Failed", "cannot tell the length of " + Db_File_Path(file, SOURCE_DB));
+  if (*size % 2 == 0) return *size;
+  u8 last = 0;
+  if (!Fread(source, Bytes_Of(last), *size - 1)) Abort_Copy("Failed in reading file");
+  return last == END_BYTE ? *size - 1 : *size;
+}
+
+void Copy_File(Db_File file, Bytes buffers) {
+  const File source = Db_Fopen(file, Open_Mode::Read, SOURCE_DB);
+  if (!source) {
+    db_errno = DB_OPEN_FAILED;
+    Abort_Copy("TWINNEX Failed");
+  }
+  Dest_File dest = Create_Dest_File(DESTINATION_DB, file, Data_Size(source, file));
+  Copy_File_Data(source, dest, buffers);
+  Close_Dest_File(dest);
+}
+
+}  // namespace
+
+int Run_Twinnex(std::span<const std::string_view> arguments) {
+  App_Id = APP_COPY;
+  Register();
+  if (arguments.size() < 2) {
+    Print("  Usage: TWINNEX <Source> <Destination>!\n");
+    return COPY_FAILED;
+  }
+  const Options options = Options_From(arguments);
+  Print("TWINNEX Program Started\n");
+  Check_Db_Parent();
+  Clear_Config_Rec();
+  if (Read_Config_Np() != DB_OK) Abort_Copy("Cannot read configuration file");
+  dbInitVar();
+
+  // The destination may be the only good copy, so whatever can be refused is refused first.
+  Get_Npdir(arguments[0], arguments[1]);
+  LoadHdr();
+  std::vector<u8> buffers = Alloc_Buffers(options.nFileBuf);
+
+  Empty_Destination();
+  Check_Space(options.margin);
+  for (const Db_File file : COPY_ORDER) Copy_File(file, buffers);
+  Sync_Destination_Dirs();
+  return 0;
+}
+
+}  // namespace karvelon

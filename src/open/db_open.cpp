@@ -1,0 +1,130 @@
+#include "open/db_open.h"
+
+#include "bitmaps/sync/sync_user_data.h"
+#include "ingest/links/link_file.h"
+#include "ingest/skip_lists.h"
+#include "ingest/terms/subject_tables.h"
+#include "ingest/words/core_dict.h"
+#include "open/load_cur.h"
+#include "open/load_perm.h"
+#include "rollover/new_pack.h"
+#include "rollover/write_threads.h"
+#include "storage/damage.h"
+#include "storage/files/file_set.h"
+#include "storage/settings.h"
+#include "storage/story_store.h"
+#include "storage/tables/cur_area.h"
+#include "storage/tables/glob_dict.h"
+#include "storage/tables/perm_area.h"
+
+namespace karvelon {
+namespace {
+
+int Load_Vocabulary() {
+  if (const int rc = Load_Subjects()) return Fail(rc);
+  if (!Check_Subject_Version()) {
+    Print("-- ERROR --  Wrong version of Subjects Files!\n");
+    return Fail(DB_WRONG_VERSION);
+  }
+  Print("Loading Core Dictionary!\n");
+  return Load_Core_Dict();
+}
+
+int Open_All_Files(bool no_server) {
+  if (const int rc = Open_Db_Files(Open_Mode::Update, no_server)) return rc;
+  for (int number = 0; number < NP_FILES; ++number) {
+    if (const int rc = Open_Np_File(number, Open_Mode::Update)) return rc;
+  }
+  return DB_OK;
+}
+
+// The ring's position, and the header of the global dictionary that goes with it.
+int Read_Db_Header() {
+  RING_POSITION ring{};
+  if (const int rc = Read_Region(RING_POSITION_PLACE, Bytes_Of(ring))) return Fail(rc);
+  if (const u16 pack = std::max(ring.cur_packid, ring.oldest_packid); pack >= npacks) {
+    return Refuse_Damaged(CURPERM_NP, Format("the ring has no pack %u", pack), DB_OUT_OF_RANGE);
+  }
+  CURPACK.cur_packid = ring.cur_packid;
+  CURPACK.oldest_packid = ring.oldest_packid;
+
+  const Db_File file = Glob_File(ring.cur_packid);
+  if (const int rc = Read_Region(Glob_Header_Place(file), Bytes_Of(db_ghdr))) return Fail(rc);
+  if (db_ghdr.state == GLOB_BEING_WRITTEN) return Fail(DB_INCONSISTENT);
+  return Is_Usable(db_ghdr) ? DB_OK
+                            : Refuse_Damaged(file, "the header is damaged", DB_INCONSISTENT);
+}
+
+int Alloc_Db_Mem() {
+  for (const auto step : {Alloc_Glob_Mem, Alloc_Perm_Mem, Alloc_Text_Buffers, Alloc_Cur_Mem}) {
+    if (const int rc = step()) return rc;
+  }
+  return Alloc_Link_Buffers(Db_Links);
+}
+
+int Load_All_Db_Mem() {
+  constexpr std::array<std::pair<int (*)(), const char*>, 5> LOADERS{{
+      {Load_Skip_Headline, "Load_Skip_Headline"},
+      {Load_Skip_Subj, "Load_Skip_Subj"},
+      {Load_Perm_Mem, "Load_Perm_Mem"},
+      {Load_Cur_Mem, "Load_Cur_Mem"},
+      {Load_Glob_Mem, "Load_Glob_Mem"},
+  }};
+  for (const auto& [load, name] : LOADERS) {
+    if (const int rc = load()) return rc;
+    Print("%s() Finished!\n", name);
+  }
+  if (const int rc = Load_Link_Hdr(CURPACK.cur_packid)) return rc;
+  Print("Load_All_Db_Mem() Finished!\n");
+  return DB_OK;
+}
+
+void Reset_Unfinished_Packs() {
+  for (u16 pack = 0; pack < npacks; ++pack) {
+    if (!Pack_Hdrs[pack].Holds_Stories()) Reset_Pack(pack);
+    Bms_Assign(Old_Fmt_Packs, pack, Pack_Hdrs[pack].format == OLD_PACK_FORMAT);
+  }
+}
+
+// Of the current pack only the stories are mirrored as they come, not the indexes. So the Backup's
+// header says that the pack is unfinished until a save has mirrored everything.
+int Start_Mirror() {
+  PACK_HDR marked = *CURPACK.cur_hdr;
+  marked.state = PACK_BEING_SAVED;
+  if (const int rc = Open_Backup_Cur_Np(CURPACK.cur_packid)) return Fail(rc);
+  if (const int rc = Mirror_Region(Header_Slot(CURPACK.cur_packid), Bytes_Of(marked)))
+    return Fail(rc);
+  db_errno = DB_OK;
+  return DB_OK;
+}
+
+}  // namespace
+
+int Locate_Databases() {
+  Clear_Config_Rec();
+  if (const int rc = Init_Db_Dirs()) return rc;
+  if (const int rc = Locate_Db_Files(MAIN_DB)) return rc;
+  if (const int rc = Backup_On ? Locate_Db_Files(BACKUP_DB) : DB_OK) return rc;
+  Print("Loading Config!\n");
+  if (const int rc = Read_Config_Np()) return rc;
+  dbInitVar();
+  return DB_OK;
+}
+
+int Db_Open(bool no_server) {
+  if (const int rc = Locate_Databases()) return rc;
+  if (const int rc = Load_Vocabulary()) return rc;
+  if (const int rc = Open_All_Files(no_server)) return rc;
+  if (const int rc = Read_Db_Header()) return rc;
+  if (const int rc = Alloc_Db_Mem()) return rc;
+  if (const int rc = Load_All_Db_Mem()) return rc;
+  Reset_Unfinished_Packs();
+  if (const int rc = Alloc_Lzw_Tables()) return rc;
+  if (const int rc = Create_Write_Threads()) return Fail(rc);
+
+  if (no_server) Backup_On = false;
+  if (const int rc = Backup_On ? Start_Mirror() : DB_OK) return rc;
+  return !no_server && App_Id == APP_SERVER ? Sync_User_Data() : DB_OK;
+}
+
+}  // namespace karvelon
