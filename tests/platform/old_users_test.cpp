@@ -14,7 +14,7 @@ using namespace std::string_literals;
 std::string User_Dat(u16 users) {
   std::string file = "V1.20  " + std::string(32, 'h') + std::string(32, 'i') + Stored_Form(users);
   for (u16 user = 0; user < users; ++user) {
-    file += (user == 0 ? '\0' : 'u') + std::string(37, '-') + "\x01\x02\x03\x04--";
+    file.append(1, user == 0 ? '\0' : 'u').append(37, '-').append("\x01\x02\x03\x04--");
   }
   return file;
 }
