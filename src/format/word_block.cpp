@@ -13,20 +13,22 @@ size_t Shared_Length(std::string_view entry) {
   return first >= FIRST_FRONT_CODE ? 0x101 - first : 0;
 }
 
-int Compare_With_Entry(std::string_view word, const Word_Block& block, size_t i, auto compare) {
+template <auto Compare>
+int Compare_With_Entry(std::string_view word, const Word_Block& block, size_t i) {
   const size_t shared = Shared_Length(block[i]);
-  if (shared == 0) return compare(word, block[i]);
+  if (shared == 0) return Compare(word, block[i]);
 
   size_t lender = i - 1;
   while (Shared_Length(block[lender]) != 0) --lender;
   const int order = Compare_Bytes(word.substr(0, shared), block[lender].substr(0, shared));
-  return order != 0 ? order : compare(word.substr(shared), block[i].substr(1));
+  return order != 0 ? order : Compare(word.substr(shared), block[i].substr(1));
 }
 
-std::optional<u16> Search(std::string_view word, const Word_Block& block, auto compare) {
+template <auto Compare>
+std::optional<u16> Search(std::string_view word, const Word_Block& block) {
   for (size_t low = 0, end = block.size(); low < end;) {
     const size_t middle = (low + end - 1) / 2;
-    const int order = Compare_With_Entry(word, block, middle, compare);
+    const int order = Compare_With_Entry<Compare>(word, block, middle);
     if (order == 0) return static_cast<u16>(middle);
     if (order < 0) {
       end = middle;
@@ -54,12 +56,12 @@ bool Word_Block::Is_Sound() const {
 }
 
 std::optional<u16> Find_Word_In_Block(std::string_view word, const Word_Block& block) {
-  return Search(word, block, Compare_Bytes);
+  return Search<Compare_Bytes>(word, block);
 }
 
 std::optional<u16> Find_Word_In_Block_Len(std::string_view word, const Word_Block& block) {
   if (word.size() > MAX_WORD_LENGTH) return std::nullopt;
-  return Search(word, block, Compare_Len_First);
+  return Search<Compare_Len_First>(word, block);
 }
 
 }  // namespace karvelon

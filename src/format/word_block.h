@@ -8,11 +8,16 @@
 namespace karvelon {
 
 // The two orders of coded words. Bytes compare as unsigned; the result is below, at or above 0.
-constexpr int Compare_Bytes(std::string_view a, std::string_view b) { return a.compare(b); }
+constexpr int Compare_Bytes(std::string_view a, std::string_view b) {
+  // Words part within a byte or two, sooner than a call of memcmp would get going.
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    if (a[i] != b[i]) return static_cast<u8>(a[i]) - static_cast<u8>(b[i]);
+  }
+  return static_cast<int>(a.size() - b.size());
+}
 
 constexpr int Compare_Len_First(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
-  return a.compare(b);
+  return a.size() != b.size() ? static_cast<int>(a.size() - b.size()) : Compare_Bytes(a, b);
 }
 
 // A view of one block. An entry may be front-coded: a first byte of 0xFC to 0xFF then stands for

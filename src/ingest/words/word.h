@@ -16,10 +16,15 @@ inline Word Upper_Case(std::string_view word) {
   return upper;
 }
 
-constexpr bool Is_Word_Char(char c) {
-  constexpr u8 CASE_BIT = 'a' ^ 'A';
-  return Is_Lower(static_cast<char>(c | CASE_BIT)) || Is_Digit(c) || c == '&';
-}
+// A table, since it is asked about every byte of every story.
+inline constexpr auto WORD_CHARS = [] {
+  std::array<bool, 256> table{};
+  for (char c = ' '; c <= 'z'; ++c)
+    table[static_cast<u8>(c)] = Is_Letter(c) || Is_Digit(c) || c == '&';
+  return table;
+}();
+
+constexpr bool Is_Word_Char(char c) { return WORD_CHARS[static_cast<u8>(c)]; }
 
 // A word in its place in a text.
 struct Text_Word {

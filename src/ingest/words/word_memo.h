@@ -41,16 +41,18 @@ class Word_Memo {
     u16 number;
   };
 
-  template <class Part>
-  static Key Ends_Of(Const_Bytes word) {
-    return {Load<Part>(word), Load<Part>(word, word.size() - sizeof(Part))};
-  }
-
+  // Two cases cover every length, because a branch on the length is hard to predict.
   static Key Key_Of(std::string_view word) {
     const Const_Bytes bytes = Bytes_Of(word);
-    if (word.size() >= sizeof(u64)) return Ends_Of<u64>(bytes);
-    if (word.size() >= sizeof(u32)) return Ends_Of<u32>(bytes);
-    return word.size() >= sizeof(u16) ? Ends_Of<u16>(bytes) : Ends_Of<u8>(bytes);
+    const size_t size = bytes.size();
+    if (size < sizeof(u32)) return {u64{bytes[0]} << 8 | bytes[size / 2], bytes[size - 1]};
+
+    const auto join = [bytes](size_t a, size_t b) {
+      return u64{Load<u32>(bytes, a)} << 32 | Load<u32>(bytes, b);
+    };
+    const size_t step = size >= sizeof(u64) ? sizeof(u32) : 0;
+    const size_t last = size - sizeof(u32);
+    return {join(0, step), join(last - step, last)};
   }
 
   std::array<Slot, 1 << SLOT_BITS> slots_{};
