@@ -11,7 +11,7 @@ namespace karvelon::test {
 struct Story_Mix {
   u32 seed = 1;
   u32 per_pack = 0;   // not 0: a pack is closed after so many stories
-  u32 sentences = 8;  // on average; 8 gives some 850 bytes, so about half the texts are compressed
+  u32 sentences = 8;  // on average; 8 gives some 950 bytes, so about half the texts are compressed
   u32 seconds_apart = 20;  // on average
   // Percentages of all stories.
   u32 temporary = 8;
