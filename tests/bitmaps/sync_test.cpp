@@ -1,0 +1,225 @@
+#include <gmock/gmock.h>
+
+#include "bitmaps/sync/sync_user_data.h"
+#include "open/db_open.h"
+#include "platform/shared_segments.h"
+#include "set_model.h"
+#include "storage/status.h"
+#include "storage/tables/users.h"
+#include "support/faults/faults.h"
+#include "support/sandbox.h"
+
+namespace karvelon::test {
+namespace {
+
+using testing::HasSubstr;
+using testing::Not;
+
+constexpr u16 PACKS = 3;
+constexpr u16 CURRENT = 2;
+
+// A full ring, and a service whose live tables can be changed.
+class Sync : public testing::Test {
+ protected:
+  Sync() {
+    for (size_t pack = 0; pack < PACKS; ++pack) model_.packs.push_back(Pack_Of_Stories(pack));
+    In_Own_Process([&] {
+      Open_Database();
+      for (size_t pack = 0; pack < PACKS; ++pack) {
+        Store_All(model_.packs[pack]);
+        pack == CURRENT ? Save_Database() : Roll_Over();
+      }
+    });
+    Copy_Directory(site_.Main(), site_.Backup());
+  }
+
+  void Attach(const User_Maps& live) const {
+    Make_Shared_Segments(sandbox_.Dir() / "shm", live);
+    ASSERT_EQ(Attach_Bmf_Views(), 0);
+    ASSERT_EQ(Attach_User_Bmf_Any(), 0);
+  }
+
+  // A slot or a profile that changes loses its stories.
+  void Model_Change(User_Maps live) {
+    std::ranges::replace_if(
+        live.owners, [](u16 owner) { return owner >= MAX_USERS; }, NONE);
+    for (u16 pack = 0; pack < PACKS; ++pack) {
+      for (Model_Story& story : model_.packs[pack]) {
+        std::erase_if(story.profiles,
+                      [&](u16 p) { return live.owners[p] != model_.maps.owners[p]; });
+        if (live.feeds[story.slot] == model_.maps.feeds[story.slot]) continue;
+        story.slot = NONE;
+        story.live = pack == CURRENT;
+      }
+    }
+    model_.maps = live;
+  }
+
+  void Expect_Files_Follow(const User_Maps& before, const Raw_Pack& raw) const {
+    const u16 pack = raw.pack;
+    SCOPED_TRACE(testing::Message() << raw.dir << ", pack " << pack);
+    for (const u16 user : WATCHED_USERS) {
+      if (before.rights[user] == model_.maps.rights[user]) continue;
+      EXPECT_EQ(raw.Bitmap("user", user), model_.Readable(pack, user));
+      EXPECT_EQ(raw.User_Count(user), Bms_Summary(model_.Readable(pack, user)));
+      EXPECT_EQ(raw.Alert_Count(user), model_.Readable_Part(pack, user, model_.Alerts(pack, user)));
+    }
+    for (const auto [profile, former] : SAMPLE_PROFILES) {
+      if (model_.maps.owners[profile] == former) continue;
+      EXPECT_EQ(raw.Summary("prfbms.knt", profile), BMS_SUM{});
+      EXPECT_EQ(raw.Bitmap("ualert", former), model_.Alerts(pack, former));
+      EXPECT_EQ(raw.Alert_Count(former), Bms_Summary(model_.Alerts(pack, former)));
+    }
+    for (u16 slot = 0; slot < MAX_FEEDS; ++slot) {
+      if (before.feeds[slot] == model_.maps.feeds[slot]) continue;
+      EXPECT_EQ(raw.Summary("srcbms.knt", slot), BMS_SUM{});
+    }
+  }
+
+  const Sandbox sandbox_;
+  const Installation site_{sandbox_.Dir(), {.packs = PACKS}};
+  Set_Model model_;
+};
+
+struct Change {
+  const char* name;
+  void (*apply)(User_Maps&);
+};
+void PrintTo(const Change& change, std::ostream* out) { *out << change.name; }
+
+constexpr std::array<Change, 7> CHANGES{{
+    {"RightsGainedAndLost",
+     [](User_Maps& live) {
+       live.rights[1] = 0b000001;
+       live.rights[9] = 0b101000;
+       live.rights[200] = 0b111100;
+     }},
+    {"User0PartsFromItsEquals", [](User_Maps& live) { live.rights[0] = 0b11; }},
+    {"FeedReplacedAndRightsChanged",
+     [](User_Maps& live) {
+       live.feeds[1] = 77;
+       live.rights[2] = 0b1110;
+     }},
+    {"FeedsSwapped", [](User_Maps& live) { std::swap(live.feeds[0], live.feeds[4]); }},
+    {"ProfilesMovedMadeAndDeleted",
+     [](User_Maps& live) {
+       live.owners[10] = 2;
+       live.owners[500] = 9;
+       live.owners[1023] = NONE;
+     }},
+    {"ImpossibleOwners",
+     [](User_Maps& live) {
+       live.owners[1] = MAX_USERS;
+       live.owners[600] = 0xFFFE;
+     }},
+    {"Nothing", [](User_Maps&) {}},
+}};
+
+class SyncOf : public Sync, public testing::WithParamInterface<Change> {};
+INSTANTIATE_TEST_SUITE_P(, SyncOf, testing::ValuesIn(CHANGES));
+
+TEST_P(SyncOf, BringsEverythingInLineOnce) {
+  const User_Maps before = model_.maps;
+  User_Maps live = before;
+  GetParam().apply(live);
+  Model_Change(live);
+
+  In_Own_Process([&] {
+    Attach(live);
+    Open_Database(Opening::Service);
+    for (u16 pack = 0; pack < CURRENT; ++pack) {
+      Expect_Files_Follow(before, {site_.Main(), pack, PACKS});
+      Expect_Files_Follow(before, {site_.Backup(), pack, PACKS});
+    }
+    Expect_Readers_Agree(model_);
+    for (u16 feed = 1; feed < FEED_CODES; ++feed) {
+      const auto slot = std::ranges::find(live.feeds, feed) - live.feeds.begin();
+      EXPECT_EQ(Feed_Slot_Map[feed], slot < MAX_FEEDS ? slot : NO_FEED_SLOT);
+    }
+    for (u16 profile = 0; profile < MAX_PROFILES; ++profile) {
+      if (before.owners[profile] == model_.maps.owners[profile]) continue;
+      const auto stamp = Peek<u32>(site_.Main() / "prfinfo.dat", profile * 4);
+      const u32 now = Db_Time_To_Secs(Local_Time_Now());
+      EXPECT_TRUE(model_.maps.owners[profile] == NONE ? stamp == NO_STAMP
+                                                      : 0 < stamp && stamp <= now);
+    }
+    Save_Database();
+  });
+  EXPECT_THAT(File_Text("DB.LOG"), Not(HasSubstr("Warning")));
+
+  // No live table is attached at this open, which must not be taken for empty tables.
+  In_Own_Process([&] {
+    Open_Database(Opening::Service);
+    Attach(live);
+    const Interception disk;
+    EXPECT_EQ(Sync_User_Data(), 0);
+    for (const Traced_Call& call : disk.Trace()) EXPECT_TRUE(call.Is_On("DB.LOG")) << call;
+    Expect_Readers_Agree(model_);
+  });
+}
+
+TEST_F(Sync, StoresANewFeedThatNobodyMayRead) {
+  User_Maps live = model_.maps;
+  live.rights.fill(1);
+  Make_Map_Files(site_.Home(), live);
+  live.feeds[31] = 77;
+  In_Own_Process([&] {
+    Attach(live);
+    Open_Database(Opening::Service);
+  });
+  EXPECT_EQ(Peek<u8>("userdat.db", 31), 77);
+}
+
+TEST_F(Sync, LogsAFailedStepAndGoesOn) {
+  const auto write_to = [](const char* file, u32 nth = 1) { return Fault{Call::Write, file, nth}; };
+  const std::pair<Fault, const char*> cases[] = {
+      {write_to("main/src0.idx"), "Update_Feed() failed <rc=-5>"},
+      {{Call::Read, "main/src1.idx"}, "Update_Userbms(packid=1) failed <rc=-4>"},
+      {write_to("backup/user0.bms"), "Update_Userbms(packid=0) failed <rc=-105>"},
+      {write_to("main/srcbms.knt", 2), "Fwrite_Kntsbms() Failed <rc=-5>"},
+      {{Call::Open, "backup/prfbms.knt"}, "Fwrite_Kntpbms() Failed <rc=-108>"},
+      {{Call::Sync, "main/user1.bms"}, "Fwrite_UserFeed() Failed <rc=-5>"},
+      {write_to("main/alert0.np"), "Clear_Prfknt(10) Failed <rc=-5>"},
+      {write_to("main/ualert1.bms"), "GenAPrfBMS(user=1,packid=1) failed (rc=-5)"},
+      {write_to("main/prfbms.knt", 42), "Fwrite_Aprfknt(userid=1) Failed <rc=-5>"},
+      {{Call::Open, "userprf2.db"}, "Fwrite_UserPrf() Failed <rc=-8>"},
+  };
+  User_Maps live = model_.maps;
+  live.feeds[5] = 77;
+  live.rights[2] = 1;
+  live.owners[10] = NONE;
+  for (const auto& step : cases) {
+    Make_Map_Files(site_.Home(), model_.maps);
+    Put_File("DB.LOG", "");
+    In_Own_Process([&] {
+      Open_Database(Opening::Service);
+      Attach(live);
+      const Interception disk({step.first});
+      EXPECT_EQ(Sync_User_Data(), 0);
+      EXPECT_EQ(UserBMF, live.rights);
+      EXPECT_EQ(ProfileMap, live.owners);
+    });
+    EXPECT_THAT(File_Text("DB.LOG"), HasSubstr(std::string("--Warning--  ") + step.second));
+  }
+}
+
+TEST_F(Sync, FailsTheOpenWithoutTheStampsAndCatchesUpAtTheNext) {
+  User_Maps live = model_.maps;
+  live.owners[10] = 2;
+  Model_Change(live);
+  In_Own_Process([&] {
+    Attach(live);
+    const Interception disk({{Call::Write, "main/prfinfo.dat"}});
+    EXPECT_EQ(Db_Open(false), -1);
+    EXPECT_EQ(db_errno, -5);
+  });
+  EXPECT_THAT(File_Text("DB.LOG"), HasSubstr("--ERROR--  Fwrite_Prfinfo() failed <rc=-5>"));
+  In_Own_Process([&] {
+    Attach(live);
+    Open_Database(Opening::Service);
+    Expect_Readers_Agree(model_);
+  });
+}
+
+}  // namespace
+}  // namespace karvelon::test
