@@ -1,0 +1,314 @@
+#include <atomic>
+#include <cstdlib>
+
+#include "format/keys.h"
+#include "ingest/parse/headline_check.h"
+#include "ingest/process_story.h"
+#include "ingest/records/story_records.h"
+#include "ingest/words/classify.h"
+#include "open_site.h"
+#include "platform/shared_segments.h"
+#include "storage/status.h"
+#include "storage/tables/cur_area.h"
+#include "support/checker/check.h"
+#include "support/checker/raw_database.h"
+#include "support/faults/faults.h"
+#include "support/installation/dictionaries.h"
+#include "support/stories/generator.h"
+
+namespace {
+std::atomic<long> Allocations = 0;
+}  // namespace
+
+[[gnu::noinline]] void* operator new(size_t size, const std::nothrow_t& /*unused*/) noexcept {
+  Allocations.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(size);
+}
+[[gnu::noinline]] void* operator new(size_t size) {
+  void* const block = operator new(size, std::nothrow);
+  return block != nullptr ? block : throw std::bad_alloc();
+}
+[[gnu::noinline]] void operator delete(void* block) noexcept { std::free(block); }
+[[gnu::noinline]] void operator delete(void* block, size_t /*size*/) noexcept { std::free(block); }
+
+namespace karvelon::test {
+namespace {
+
+using testing::IsEmpty;
+using Storing = Open_Site;
+
+void Expect_Stored(std::span<const Story> stories) {
+  for (u16 number = 0; const Story& story : stories) {
+    const STORY_ID id{0, number++};
+    STORY_RECORD record;
+    ASSERT_EQ(Get_Story_Record(id, record), DB_OK);
+    const NEW_STORY_HDR given = Input_For(story).hdr;
+    ASSERT_TRUE(record.headline == given.headline && record.story_time == given.story_time &&
+                record.prf_hits == given.prf_hits &&
+                record.name_key == Make_Key11(story.feed, story.seq))
+        << "story " << id.story;
+    ASSERT_EQ(Stored_Text(id), Expected_Text(story));
+  }
+}
+
+TEST_F(Storing, GivesStoriesBackFromMemoryFromTheFileAndAfterAReopening) {
+  const auto stories = Generate_Stories(300);
+  While_Open([&] {
+    Store_Stories(stories);
+    ASSERT_GT(CURPACK.cur_hdr->stor, 2 * Hdr_Ring_Size);
+    ASSERT_GT(CURPACK.cur_hdr->nseg, 2);
+    Expect_Stored(stories);
+    Save_Database();
+    Expect_Stored(stories);
+  });
+  While_Open([&] { Expect_Stored(stories); });
+
+  EXPECT_THAT(Check(site_.Main()), IsEmpty());
+  const auto raw = Raw_Database(site_.Main()).Stories();
+  ASSERT_EQ(raw.size(), stories.size());
+  for (size_t i = 0; i < raw.size(); ++i) {
+    EXPECT_EQ(raw[i].text, Expected_Text(stories[i]));
+    EXPECT_EQ(raw[i].temporary, stories[i].temporary);
+  }
+}
+
+TEST_F(Storing, KeepsAStoryThatEndsOnOrRunsOverASegmentsEnd) {
+  While_Open([] {
+    CMIN_BYTES = TEXT_LIMIT;
+    const size_t overhead = sizeof(LZW_BLOCK) + Expected_Text({}).size() + 1;
+    std::vector<Story> stories;
+    for (const size_t stored : {32768, 32768, 40000, 40000}) {
+      stories.push_back({.body = std::string(stored - overhead, '.')});
+      Store_Story(stories.back());
+      Expect_Stored(stories);
+    }
+    EXPECT_EQ(CURPACK.text_offsets[2], 0);
+    Roll_Over();
+    Expect_Stored(stories);
+  });
+}
+
+// Every word of the headline and the body takes a position.
+void Add_To_Model(Raw_Words& model, const Story& story, u16 number) {
+  const std::string text = '\0' + story.headline + "\r\n\r\n" + story.body;
+  u16 position = 0;
+  for (auto start = text.begin();
+       (start = std::find_if(start, text.end(), Is_Word_Char)) != text.end();) {
+    const auto end = std::find_if_not(start, text.end(), Is_Word_Char);
+    const std::string word(start, end);
+    const Raw_Posting posting{number, position++};
+    const Word_Class found = Classify_Word(word, start[-1], *end);
+    if (found.kind == Word_Class::Function_Word) model.core[found.code].push_back(posting);
+    if (found.kind == Word_Class::Ordinary) {
+      const auto code = Sample_Core_Number(word);
+      (code ? model.core[*code] : model.local[Coded_Word(word)]).push_back(posting);
+    }
+    start = end;
+  }
+}
+
+TEST_F(Storing, IndexesEveryWordOfHeadlineAndBodyAndNothingBehindThem) {
+  auto stories = Generate_Stories(200, {.profile_hits = 0});
+  Raw_Words model;
+  for (u16 number = 0; Story & story : stories) {
+    story.feed = PLAIN_FEED;
+    story.trailer = ":PAGE: unindexed\r\n";
+    Add_To_Model(model, story, number++);
+  }
+  While_Open([&] {
+    Index_Numbers_On = true;
+    Store_Stories(stories);
+    Save_Database();
+  });
+  ASSERT_GT(model.core.size(), 200);
+  ASSERT_GT(model.local.size(), 50);
+  EXPECT_TRUE(Raw_Database(site_.Main()).Words(0) == model);
+}
+
+TEST_F(Storing, WithSavesAndReopeningsInBetweenEqualsStoringInOneGo) {
+  const auto stories = Generate_Stories(280, {.takes = 0, .links = 20});
+  Fill(site_, stories);
+
+  const Sandbox elsewhere;
+  const Installation piecemeal(elsewhere.Dir(), {.maps = Maps()});
+  size_t done = 0;
+  for (const size_t count : {1, 127, 72, 80}) {  // the second stop is where the ring wraps
+    Fill(piecemeal, std::span(stories).subspan(std::exchange(done, done + count), count));
+  }
+  EXPECT_THAT(Changed_Files(site_.Main(), piecemeal.Main()), IsEmpty());
+}
+
+TEST_F(Storing, MirrorsAClosedPackAndWhatIsLaterWrittenIntoIt) {
+  auto stories = Generate_Stories(150, {.takes = 10, .links = 20});
+  stories.push_back({.time = stories.back().time, .continues = 140, .starts_pack = true});
+  While_Open(
+      [&] {
+        Store_Stories(stories);
+        Roll_Over();
+      },
+      Opening::Service);
+  const Raw_Database backup(site_.Backup());
+  ASSERT_EQ(backup.Stories().size(), stories.size());
+  EXPECT_EQ(backup.Stories()[10].take_links.next, (STORY_ID{1, 0}));
+  EXPECT_TRUE(backup.Stories() == Raw_Database(site_.Main()).Stories());
+  EXPECT_THAT(Changed_Files(site_.Main(), site_.Backup()), IsEmpty());
+}
+
+TEST_F(Storing, AllocatesNothing) {
+  While_Open([] {
+    Seq_Lines_On = Intckr_On = true;
+    const STORY_BMS bitmap{};
+    for (u16 number = 0; const Story& story : Generate_Stories(120, {.takes = 10, .links = 20})) {
+      Story_Input input = Input_For(story);
+      const STORY_ID prev_take{0, static_cast<u16>(number++ - story.continues)};
+      const long before = Allocations;
+      const int rc = Process_Story(input.buffer, input.hdr,
+                                   story.continues != 0 ? prev_take : NO_STORY, &bitmap);
+      ASSERT_EQ(Allocations, before) << story.headline;
+      ASSERT_GE(rc, 0);
+    }
+  });
+}
+
+TEST_F(Storing, BuildsTheTextByTheRulesOfTheFeed) {
+  const std::string cut_line = "IBM" + std::string(106, ' ') + "MSFT GM";
+  const std::string filing = "ISSUER: A\r\nSYMBOL: B\r\nText";
+  const std::vector<std::pair<Story, std::string>> cases{
+      {{.body = "Text", .head = ""}, "\r\n\r\nText"},
+      {{.head = "H"}, "H\r\n"},
+      {{.head = "H\r\n"}, "H\r\n\r\n"},
+      {{.body = {"A\0B", 3}, .head = "H", .trailer = {"T\0U", 3}}, "H\r\nAT"},
+      {{.tickers = "  ibm   GM IBM toolong.", .head = "H"}, "H\r\n:TICKER: IBM GM\r\n"},
+      {{.tickers = cut_line, .head = "H"}, "H\r\n:TICKER: IBM\r\n"},
+      {{.subjects = "AFRC QQQ CA", .head = "H"}, "H\r\n:SUBJECT: CA AFRC\r\n"},
+      {{.subjects = "AFRC ALGE", .head = "H"}, "H\r\n:SUBJECT: ALGE\r\n"},
+      {{.subjects = "CA AK", .feed = 56, .head = "AM-AK-CA--FED"}, "FED\r\n:SUBJECT: CA AK\r\n"},
+      {{.subjects = "CAN", .feed = 56, .head = "BC-CA-FED"}, "CA-FED\r\n:SUBJECT: CAN\r\n"},
+      {{.feed = 56, .head = "AM-FED"}, "AM-FED\r\n"},
+      {{.feed = 22, .head = "ABC>DEF\r\n"}, "ABC\r\n\r\n"},
+      {{.feed = 22, .head = "ABC>"}, "ABC\r\n"},
+      {{.body = filing, .feed = 7, .head = "A>B"}, "A>B\r\nText"},
+      {{.body = "SYMBOL: B", .feed = 7, .head = "H"}, "H\r\n"},
+      {{.body = filing, .head = "H"}, "H\r\n" + filing},
+  };
+  While_Open([&] {
+    for (const auto& [story, text] : cases) EXPECT_EQ(Stored_Text(Store_Story(story)), text);
+
+    Seq_Lines_On = Intckr_On = true;
+    Feed_Code_Names[PLAIN_FEED] = "PF";
+    Story_Input input =
+        Input_For({.tickers = "ibm ?", .seq = 42, .temporary = true, .trailer = "T\n"});
+    ASSERT_EQ(Process_Story(input.buffer, input.hdr), 0);
+    EXPECT_EQ(Stored_Text(input.hdr.new_id),
+              "HEADLINE\r\n\r\n:SEQ: PF 00042  Temporary\r\nT\n:INTCKR: ibm ?\r\n:TICKER: IBM\r\n");
+    EXPECT_EQ(Headline_Text(input.hdr.headline), "00042 HEADLINE");
+  });
+}
+
+TEST_F(Storing, JudgesWhatToIndexByHeadlineAndProfiles) {
+  Put_File("skiptext.hdl", "*STOCKS\r\n");
+  Put_File("skiptxtc.hdl", "OLD\r\n");
+  Put_File("skipnum.hdl", "??dow\r\n");
+  using enum Number_Filter;
+  const std::vector<std::tuple<Story, bool, Number_Filter>> cases{
+      {{.headline = "@*rpt: X", .feed = 24}, true, Off},
+      {{.headline = "Rpt - X", .feed = 11}, false, Off},
+      {{.headline = "RPT - X", .feed = 11}, true, Off},
+      {{.headline = "REPEATING: X"}, false, Off},
+      {{.headline = "Add 2: US STOCKS"}, true, Off},
+      {{.headline = "Add 12: US STOCKS"}, false, Off},
+      {{.headline = "Add: CORRECTION: US STOCKS"}, false, Off},
+      {{.headline = "rptg:US STOCKS", .profiles = {1}}, true, Off},
+      {{.headline = "RPTG: A B DOW", .profiles = {1}}, false, All},
+      {{.profiles = {2}}, false, Without_Capital},
+      {{.profiles = {10}}, false, Off},
+      {{.headline = "OLD", .time = March(1)}, true, Off},
+      {{.headline = "OLD", .time = March(2)}, false, Off},
+  };
+  While_Open([&] {
+    Index_Numbers_On = Cutoff_Skip_On = true;
+    Cutoff_Date = 19960301;
+    for (const auto& [story, stopped, filter] : cases) {
+      Store_Story(story);
+      EXPECT_EQ(Stop_Indexing, stopped) << story.headline;
+      EXPECT_EQ(Number_Filter_Mode, filter) << story.headline;
+    }
+  });
+}
+
+TEST_F(Storing, RefusesBadStoriesAndGoesOnWithTheNext) {
+  While_Open([] {
+    EXPECT_EQ(Offer({.feed = 200}), DB_OUT_OF_RANGE);
+    Story_Input input = Input_For({.body = "Text"});
+    for (const size_t size : {size_t{100}, size_t{input.parts.body_off} + 3}) {
+      EXPECT_EQ(Process_Story(std::span(input.buffer).first(size), input.hdr), DB_OUT_OF_RANGE);
+    }
+
+    CMIN_BYTES = TEXT_LIMIT;
+    const size_t longest = TEXT_LIMIT - 1 - 28 - Expected_Text({}).size();
+    EXPECT_EQ(Offer({.body = std::string(longest + 1, '.')}), DB_TOO_LONG);
+    // With its block this one fits the text buffer, but not once it has a stored text's head.
+    Story blocked{.continued = true, .link_bitmap = STORY_BMS{}};
+    blocked.emlnm[0].resize(TEXT_LIMIT - 1 - sizeof(EMLNM_BLOCK) - (Expected_Text({}).size() + 1));
+    EXPECT_EQ(Offer(blocked), DB_TOO_LONG);
+
+    const Story accepted{.body = std::string(longest, '.')};
+    EXPECT_EQ(Offer(accepted), 0);
+    EXPECT_EQ(Stored_Text({0, 0}), Expected_Text(accepted));
+  });
+}
+
+TEST_F(Storing, AStoryThatFindsThePackFullChangesNothingAndIsTheSameInTheNextPack) {
+  const auto expect_full = [](const Story& story) {
+    const std::string before = Stored_Form(*CURPACK.cur_hdr);
+    Story_Input input = Input_For(story);
+    EXPECT_EQ(Process_Story(input.buffer, input.hdr), DB_PACK_FULL);
+    EXPECT_TRUE(Stored_Form(*CURPACK.cur_hdr) == before);
+    EXPECT_EQ(input.buffer, Input_For(story).buffer);
+    Roll_Over();
+    EXPECT_EQ(Process_Story(input.buffer, input.hdr), 0);
+    EXPECT_EQ(Stored_Text({CURPACK.cur_packid, 0}), "--\r\n\r\n");
+  };
+  While_Open([&] {
+    Story story{.feed = 22, .head = "-->-\r\n"};  // without words, which a refused story leaves
+    for (u8 day = 1; day <= MAX_DAYS; ++day) Store_Story({.time = March(day)});
+    EXPECT_EQ(Store_Story({.time = March(3)}).pack, 0);
+    story.time = March(MAX_DAYS + 1);
+    expect_full(story);
+
+    for (u32 month = 0; month < MAX_DATES - 1; ++month) {
+      EXPECT_EQ(
+          Store_Story({.date = (1997 + month / 12) * 10000 + (1 + month % 12) * 100 + 1}).pack, 1);
+    }
+    story.date = 19950101;
+    expect_full(story);
+
+    for (u16 run = 1; run < MAX_MINUTES; ++run) Store_Story({.time = March(1, 9, run % 2)});
+    EXPECT_EQ(CURPACK.cur_packid, 2);
+    expect_full(story);
+  });
+}
+
+TEST_F(Storing, ReportsAPreviousTakeThatCannotBeWrittenButNotOneThatIsGone) {
+  While_Open([] {
+    const STORY_ID older = Store_Story({});
+    Roll_Over();
+    Story_Input input = Input_For({.body = "Refused"});
+    {
+      const Interception disk({{.call = Call::Write, .file = "np0"}});
+      EXPECT_EQ(Process_Story(input.buffer, input.hdr, older), DB_WRITE_FAILED);
+    }
+    const Interception disk({{.call = Call::Read, .file = "np0"}});
+    input = Input_For({});
+    for (u16 number = 0; const STORY_ID gone : {older, {0, 1}, {9, 0}}) {
+      ASSERT_EQ(Process_Story(input.buffer, input.hdr, gone), 0);
+      TAKE_LINKS links;
+      EXPECT_EQ(Read_Take_Links({1, number}, links), DB_OK);
+      EXPECT_EQ(links, NO_TAKE_LINKS);
+      EXPECT_EQ(Stored_Text({1, number++}), Expected_Text({}));
+    }
+  });
+}
+
+}  // namespace
+}  // namespace karvelon::test
