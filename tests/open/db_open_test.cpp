@@ -1,0 +1,158 @@
+#include "open/db_open.h"
+
+#include <gmock/gmock.h>
+
+#include "storage/status.h"
+#include "storage/tables/cur_area.h"
+#include "storage/tables/perm_area.h"
+#include "support/checker/check.h"
+#include "support/checker/raw_database.h"
+#include "support/faults/faults.h"
+#include "support/sandbox.h"
+#include "support/stories/generator.h"
+#include "support/stories/writer.h"
+
+namespace karvelon::test {
+namespace {
+
+using ::testing::IsEmpty;
+
+// Offsets in the files of a ring of four, with packs 0 and 1 closed and pack 2 current.
+constexpr u64 HEADER = 4404;
+constexpr u64 CUR_HEADER = 2 * HEADER;
+constexpr u64 GWORDS = 30000;
+constexpr u64 SYM_LINKS = 4100;
+constexpr u64 GWORD_HEADS = 102404;
+constexpr u64 CBLK_NEXT = 259076 + 2 * GWORDS;
+constexpr u64 GLOB_WORDS = 18 + 6144 * 11 + 65535 * 3;
+
+class Open : public ::testing::Test {
+ protected:
+  Open() { Fill(site, stories); }
+
+  static void Expect_Open(int error, bool no_server = true) {
+    In_Own_Process([=] { EXPECT_EQ(Db_Open(no_server) == 0 ? 0 : db_errno, error); });
+  }
+
+  const Sandbox box;
+  const Installation site{box.Dir()};
+  const std::vector<Story> stories = Generate_Stories(150, {.per_pack = 50});
+};
+
+TEST_F(Open, RefusesNumbersThatLeadAstray) {
+  const struct {
+    const char* file;
+    u64 offset;
+    u16 value;
+    int error;
+  } cases[]{
+      {"config.np", 1, 0, -18},
+      {"config.np", 0, 8, -3},
+      {"core.dic", 2, 8679, -3},
+      {"core.dic", 100, 0xFFFF, -3},
+      {"main/curperm.np", 0, 4, -18},
+      {"main/curperm.np", 2, 4, -18},
+      {"main/curperm.np", SYM_LINKS, 10000, -4},
+      {"main/curperm.np", SYM_LINKS + 4, 1, -4},
+      {"main/curperm.np", GWORD_HEADS, 23039, -4},
+      {"main/curperm.np", CBLK_NEXT, 0, -4},
+      {"main/curperm.np", CBLK_NEXT, 52223, -4},
+      {"main/header.np", 0x0A, 8193, -4},
+      {"main/header.np", HEADER + 0x14, 9729, -4},
+      {"main/header.np", CUR_HEADER + 0xC28, 97, -4},
+      {"main/header.np", CUR_HEADER + 0xC28, 96, -4},
+      {"main/date.idx", 2 * 40960, 6144, -4},
+      {"main/subj.idx", 2 * 57344, 0xFFFF, -4},
+      {"main/lgdict.np", 688130 + 2, 0xFFF0, -4},
+      {"main/lgdict.np", 2 * 688130 + 2, 0xFFF0, -4},
+      {"main/linkhdr.np", 2 * 280134, 257, -4},
+      {"main/glob0.dic", 0, 0x3001, -11},
+      {"main/glob0.dic", 3, 0, -11},
+      {"main/glob0.dic", 7, 6145, -11},
+      {"main/glob0.dic", 9, 6143, -11},
+      {"main/glob0.dic", GLOB_WORDS + 3 * GWORDS + 2, 0xFFFF, -11},
+      {"main/glob0.dic", GLOB_WORDS + 7 * GWORDS, 0, -11},
+      // No damage: the other dictionary, and counters of a pack that is reset anyway.
+      {"main/glob1.dic", 0, 0x3001, 0},
+      {"main/header.np", 3 * HEADER + 0x14, 0xFFFF, 0},
+  };
+  for (const auto& [file, offset, value, error] : cases) {
+    SCOPED_TRACE(std::string(file) + " at " + std::to_string(offset));
+    const auto former = Peek<u16>(file, offset);
+    Poke(file, offset, value);
+    Expect_Open(error);
+    Poke(file, offset, former);
+  }
+}
+
+TEST_F(Open, SaysWhyAFileIsOfNoUse) {
+  const std::pair<const char*, int> missing[]{
+      {"KARVELON.INI", -10}, {"main/np3", -1},      {"backup/time.idx", -1},
+      {"config.np", -8},     {"SUBJX000.LST", -10}, {"core.dic", -8},
+      {"userdat.db", -8},    {"userprf.db", -8},    {"query.dat", -8},
+  };
+  for (const auto& [file, error] : missing) {
+    SCOPED_TRACE(file);
+    fs::rename(file, "aside");
+    Expect_Open(error, false);
+    fs::rename("aside", file);
+  }
+  for (const char* file : {"curperm.np", "header.np", "lgdict.np", "cdict.np", "glob0.dic", "np2",
+                           "prfinfo.dat", "srcbms.knt", "user1.bms", "linkhdr.np", "alert0.np"}) {
+    SCOPED_TRACE(file);
+    const Interception disk({{.call = Call::Read, .file = file, .effect = Effect::Cut_Short}});
+    Expect_Open(-4);
+  }
+}
+
+TEST_F(Open, StoresOnBehindStaleLinks) {
+  const Raw_Header hdr = Raw_Database(site.Main()).Header(2);
+  Patch_File("main/curperm.np", SYM_LINKS + 4 * hdr.syms, std::string(400, '\x7F'));
+  Patch_File("main/curperm.np", CBLK_NEXT + 2 * hdr.cdbuf, std::string(400, '\x01'));
+  const std::vector<Story> more = Generate_Stories(200);
+  Fill(site, std::span(more).last(50));
+  EXPECT_THAT(Check(site.Main()), IsEmpty());
+}
+
+TEST_F(Open, EmptiesThePacksWhoseSaveDidNotFinish) {
+  Patch_File("main/header.np", 1, "\x07");
+  Patch_File("main/header.np", HEADER, "\x01\x07");
+  Patch_File("main/header.np", CUR_HEADER, "\x01");
+  fs::resize_file("main/curperm.np", 4);
+  In_Own_Process([] {
+    ASSERT_EQ(Db_Open(true), 0);
+    EXPECT_EQ(Pack_Hdrs[0].stor, 50);
+    EXPECT_EQ(Pack_Hdrs[1].stor + CURPACK.cur_hdr->stor, 0);
+    EXPECT_EQ(User_Knt[0][1].count + Feed_Knt[0][2].count, 0);
+    EXPECT_EQ(Old_Fmt_Packs, PACK_BMS{1});
+  });
+}
+
+TEST_F(Open, OnlyTheServiceMarksTheBackup) {
+  Expect_Open(0);
+  EXPECT_THAT(Changed_Files(site.Main(), site.Backup()), IsEmpty());
+  Expect_Open(0, false);
+  EXPECT_THAT(Changed_Ranges("main/header.np", "backup/header.np"),
+              ::testing::ElementsAre(Byte_Range{CUR_HEADER, CUR_HEADER + 1}));
+  for (const auto& [fault, error] : {std::pair{Fault{Call::Open, "backup/np2"}, -108},
+                                     {Fault{Call::Write, "backup/header.np"}, -105},
+                                     {Fault{Call::Close, "backup/header.np"}, -105}}) {
+    const Interception disk({fault});
+    Expect_Open(error, false);
+  }
+}
+
+TEST(Ring, MayHaveAnySize) {
+  for (const u16 packs : {1, 17, 128}) {
+    const Sandbox box;
+    const Installation site(box.Dir(), {.packs = packs, .backup = false});
+    Fill(site, Generate_Stories(3));
+    In_Own_Process([] {
+      ASSERT_EQ(Db_Open(true), 0);
+      EXPECT_EQ(CURPACK.cur_hdr->stor, 3);
+    });
+  }
+}
+
+}  // namespace
+}  // namespace karvelon::test
