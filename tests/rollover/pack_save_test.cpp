@@ -1,0 +1,135 @@
+#include "rollover/pack_save.h"
+
+#include <gmock/gmock.h>
+
+#include "platform/host/console.h"
+#include "rollover/new_pack.h"
+#include "rollover/write_threads.h"
+#include "storage/tables/cur_area.h"
+#include "storage/tables/perm_area.h"
+#include "storage/tables/stored_objects.h"
+#include "storage/write_job.h"
+#include "support/checker/check.h"
+#include "support/checker/raw_database.h"
+#include "support/faults/faults.h"
+#include "support/sandbox.h"
+#include "support/stories/generator.h"
+#include "support/stories/writer.h"
+
+namespace karvelon::test {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+TEST(SaveThreads, RunAJobThatWasStartedBeforeTheyWere) {
+  In_Own_Process([] {
+    Start_Job(JOB_SUBJ_IDX, Save_Mode::Main_Only);
+    CURPACK.subj_refs.resize(1);
+    ASSERT_EQ(Create_Write_Threads(), 0);
+    EXPECT_EQ(Await_Job(JOB_SUBJ_IDX), -5);  // no file is open
+  });
+}
+
+class PackSave : public testing::Test {
+ protected:
+  void With_Stories(size_t count, const std::function<void()>& body) const {
+    In_Own_Process([&] {
+      Open_Database(Opening::Service);
+      Store_Stories(Generate_Stories(count));
+      body();
+    });
+  }
+
+  u8 State_On_Disk() const { return Peek<u8>(site_.Main() / "header.np", 0); }
+
+  const Sandbox sandbox_;
+  const Installation site_{sandbox_.Dir(), {.packs = 3}};
+};
+
+TEST_F(PackSave, ThatFailsLeavesTheMarkAndCanBeTriedAgain) {
+  With_Stories(30, [&] {
+    for (const char* file :
+         {"curperm.np", "np0", "src0.idx", "alert0.np", "name.idx", "time.idx", "date.idx",
+          "subj.idx", "lgdict.np", "cdict.np", "linkhdr.np", "srcbms.knt"}) {
+      SCOPED_TRACE(file);
+      const Interception disk({{Call::Write, file}});
+      EXPECT_EQ(Save_Pack(), -5);
+      EXPECT_EQ(State_On_Disk(), PACK_BEING_SAVED);
+    }
+    for (const u32 nth : {1, 2, 3}) {
+      const Interception disk({{Call::Write, "header.np", nth}});
+      EXPECT_EQ(Save_Pack(), -5);
+    }
+    const Interception disk({{Call::Write, "cdict.np"}});
+    EXPECT_EQ(Save_Pack(), -5);
+    EXPECT_EQ(Save_Pack(), 0);
+  });
+  EXPECT_THAT(Check(site_.Main()), IsEmpty());
+  EXPECT_EQ(Raw_Database(site_.Main()).Stories().size(), 30U);
+}
+
+TEST_F(PackSave, MirrorsTheIndexesAndHeadersOnlyWhenUnlocked) {
+  With_Stories(30, [&] {
+    ASSERT_EQ(Save_Pack(), 0);
+    EXPECT_THAT(
+        Changed_Files(site_.Main(), site_.Backup()),
+        ElementsAre("alert0.np", "cdict.np", "curperm.np", "date.idx", "header.np", "lgdict.np",
+                    "name.idx", "src0.idx", "srcbms.knt", "subj.idx", "time.idx"));
+    ASSERT_EQ(Save_Pack(Save_Mode::Unlocked), 0);
+    EXPECT_THAT(Changed_Files(site_.Main(), site_.Backup()), IsEmpty());
+  });
+}
+
+TEST_F(PackSave, OfAnEmptyPackAsksForTheFilesThatItCouldNotMirror) {
+  With_Stories(0, [] {
+    const auto asked_for = [](const std::string& failing) {
+      fs::remove("DB.LOG");
+      const Interception disk({{Call::Write, "backup/" + failing}});
+      EXPECT_EQ(Save_Pack(), -105);
+      std::vector<std::string> files;
+      for (const char* file : Db_File_Names) {
+        const auto line = Format("Please copy the file %s from data to backup directory!\n", file);
+        if (File_Text("DB.LOG").find(line) != std::string::npos) files.emplace_back(file);
+      }
+      return files;
+    };
+    EXPECT_THAT(asked_for("curperm.np"), ElementsAre("curperm.np", "header.np"));
+    EXPECT_THAT(asked_for("header.np"), ElementsAre("header.np"));
+  });
+}
+
+TEST_F(PackSave, QuickReportsAFailureOfTheIndexOrOfTheTexts) {
+  With_Stories(5, [] {
+    for (const u32 nth : {3, 1}) {
+      const Interception disk({{Call::Write, "main/np0", nth}});
+      EXPECT_EQ(Quick_Save_Current_Pack(), -5);
+    }
+    EXPECT_EQ(Quick_Save_Current_Pack(), 0);
+  });
+}
+
+TEST_F(PackSave, NewPackClearsItsOwnCountsAndLeavesViewsToBeComputed) {
+  With_Stories(5, [] {
+    constexpr BMS_SUM SOME{7, {1}};
+    for (const auto& family : COUNT_FAMILIES) std::ranges::fill(family.tables.All(), SOME);
+    const std::array<Stored_Object*, 4> objects{&Query_Slots[3], &Cview_Table.records[4],
+                                                &Sview_Table.records[5], &Sview_Table.records[6]};
+    for (Stored_Object* object : objects) {
+      object->owner = object == objects.back() ? NONE : 1;
+      std::ranges::fill(object->sums, SOME);
+    }
+
+    Start_New_Pack(1);
+    for (const auto& [kind, tables] : COUNT_FAMILIES) {
+      EXPECT_THAT(tables[kind.owners - 1], ElementsAre(SOME, BMS_SUM{0, {1}}, SOME));
+    }
+    const std::array<u16, 4> counts{0, NOT_COMPUTED, NOT_COMPUTED, SOME.count};
+    for (size_t i = 0; i < objects.size(); ++i) {
+      EXPECT_THAT(objects[i]->sums, ElementsAre(SOME, BMS_SUM{counts[i], {1}}, SOME));
+    }
+  });
+}
+
+}  // namespace
+}  // namespace karvelon::test

@@ -1,0 +1,329 @@
+#include "rollover/rollover.h"
+
+#include <gmock/gmock.h>
+
+#include <sstream>
+#include <thread>
+
+#include "format/keys.h"
+#include "ingest/terms/symbol_code.h"
+#include "storage/query_gate.h"
+#include "storage/settings.h"
+#include "storage/tables/cur_area.h"
+#include "storage/tables/local_dict.h"
+#include "storage/tables/perm_area.h"
+#include "storage/write_job.h"
+#include "support/checker/check.h"
+#include "support/checker/raw_database.h"
+#include "support/faults/faults.h"
+#include "support/sandbox.h"
+#include "support/stories/generator.h"
+#include "support/stories/vocabulary.h"
+#include "support/stories/writer.h"
+
+namespace karvelon::test {
+namespace {
+
+using testing::Contains;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+constexpr u32 PER_PACK = 40;
+
+// A pack's indexes, in a form that closing it must not change.
+struct Indexes {
+  std::map<u16, Raw_Postings> core_words;
+  std::map<std::string, Raw_Postings> other_words;
+  std::map<u32, Members> symbols;
+  std::map<u16, Members> subjects;
+  bool operator==(const Indexes&) const = default;
+};
+
+Indexes Indexes_Of(const Raw_Database& db, u16 pack) {
+  Raw_Words words = db.Words(pack);
+  words.global.merge(words.local);
+  EXPECT_THAT(words.local, IsEmpty()) << "words that are both global and local";
+  return {words.core, words.global, db.Symbols(pack), db.Subjects(pack)};
+}
+
+void Expect_Stories_Indexed(const Raw_Database& db, u16 pack, std::span<const Story> stories) {
+  std::map<u32, Members> symbols = db.Symbols(pack);
+  std::vector<Raw_Name> names;
+  for (u16 number = 0; number < stories.size(); ++number) {
+    const Story& story = stories[number];
+    const u32 date = story.date != 0 ? story.date : story.time.Date();
+    names.push_back({Date_Index(date), story.seq, story.feed, number});
+    for (const std::string_view ticker : Split_At_Blanks(story.tickers)) {
+      EXPECT_THAT(symbols[Encode_Symbol(ticker)], Contains(number)) << ticker;
+    }
+  }
+  std::ranges::sort(names);
+  EXPECT_EQ(db.Names(pack), names);
+}
+
+// The dictionary must name exactly the packs whose indexes use each entry.
+void Expect_Pack_Sets(const Raw_Database& db, const std::map<u16, Indexes>& closed) {
+  const auto packs_with = [&](auto table, const auto& key) {
+    Members packs;
+    for (const auto& [pack, indexes] : closed) {
+      if ((indexes.*table).contains(key)) packs.push_back(pack);
+    }
+    return packs;
+  };
+  const auto expect_subset = [](const Raw_Dictionary::Entry& entry, const Members& users) {
+    EXPECT_TRUE(std::ranges::includes(users, entry.packs)) << entry.word << entry.symbol;
+    EXPECT_EQ(entry.count, entry.packs.size());
+  };
+  const Raw_Dictionary& dict = db.Dictionary();
+  for (const auto& [code, entry] : dict.core) {
+    EXPECT_EQ(entry.packs, packs_with(&Indexes::core_words, code));
+  }
+  for (const auto& [code, entry] : dict.subjects) {
+    EXPECT_EQ(entry.packs, packs_with(&Indexes::subjects, code));
+  }
+  // These two may also be local in a pack that closed while there was no room.
+  for (const auto& [slot, entry] : dict.words) {
+    expect_subset(entry, packs_with(&Indexes::other_words, entry.word));
+  }
+  for (const auto& [slot, entry] : dict.symbols) {
+    expect_subset(entry, packs_with(&Indexes::symbols, entry.symbol));
+  }
+}
+
+// What searches use of the closed packs without reading a file.
+std::string Closed_Packs_In_Memory() {
+  std::string image;
+  const auto add_samples = [&](const auto& sparse) {
+    image += Text_Of(Bytes_Of(sparse.key, sparse.count == 0 ? 0 : sparse.count + 1));
+  };
+  for (u16 back = 1; back < npacks; ++back) {
+    const u16 pack = Pack_Before(CURPACK.cur_packid, back);
+    add_samples(Sparse_Sym[pack]);
+    add_samples(Sparse_Subj[pack]);
+    add_samples(Sparse_Gword[pack]);
+    image += Stored_Form(Pack_Hdrs[pack]) + Stored_Form(Cdict_Tails[pack]);
+    image += Text_Of(Bytes_Of(Local_Sym_Tabs[pack], Pack_Hdrs[pack].lsym));
+    image += Text_Of(Bytes_Of(Pack_Lgdict[pack]->offsets));
+    image += Text_Of(Bytes_Of(Pack_Lgdict[pack]->text));
+  }
+  return image;
+}
+
+struct Ring_Case {
+  const char* name;
+  Installation_Options options;
+};
+
+class Ring : public testing::TestWithParam<Ring_Case> {
+ protected:
+  const Sandbox sandbox_;
+  const Installation site_{sandbox_.Dir(), GetParam().options};
+  const u16 packs_ = GetParam().options.packs;
+  const u32 rollovers_ = 2 * packs_ + 1;
+  // Hours apart, so that a pack has several dates.
+  const std::vector<Story> stories_ =
+      Generate_Stories(size_t{rollovers_} * PER_PACK, {.sentences = 4, .seconds_apart = 7200});
+
+  std::vector<Story> Stories_Of_Round(u32 round) const {
+    const auto stories = std::span(stories_).subspan(size_t{round} * PER_PACK, PER_PACK);
+    std::vector<Story> part(stories.begin(), stories.end());
+    for (Story& story : part) story.continues = 0;
+    part[PER_PACK / 2].date = 19950101;  // a date that arrives out of order
+    return part;
+  }
+};
+
+TEST_P(Ring, KeepsEveryIndexOfEveryPackThroughTwoTurnsAndReopenings) {
+  std::map<u16, Indexes> closed;
+  for (u32 round = 0; round < rollovers_; ++round) {
+    SCOPED_TRACE(round);
+    const u16 pack = round % packs_;
+    const std::vector<Story> stories = Stories_Of_Round(round);
+    In_Own_Process([&] {
+      Open_Database();
+      Store_Stories(stories);
+      Save_Database();
+      const Indexes before = Indexes_Of(Raw_Database(site_.Main()), pack);
+      Roll_Over();
+      EXPECT_TRUE(Indexes_Of(Raw_Database(site_.Main()), pack) == before);
+    });
+
+    const Raw_Database db(site_.Main());
+    EXPECT_EQ(db.Current(), (round + 1) % packs_);
+    EXPECT_EQ(db.Oldest(), round + 1 < packs_ ? 0 : (round + 2) % packs_);
+    Expect_Stories_Indexed(db, pack, stories);
+    closed[pack] = Indexes_Of(db, pack);
+    // A global number that changed, or was reused too early, would show as another word here.
+    const u16 oldest = db.Oldest();
+    EXPECT_TRUE(Indexes_Of(db, oldest) == closed[oldest]);
+    Expect_Pack_Sets(db, closed);
+  }
+  EXPECT_THAT(Check(site_.Main()), IsEmpty());
+}
+
+TEST_P(Ring, LeavesMemoryAndBackupAsTheFilesOfMainAre) {
+  In_Own_Process([&] {
+    Open_Database(Opening::Service);
+    for (u32 round = 0; round < rollovers_; ++round) {
+      Store_Stories(Stories_Of_Round(round));
+      Roll_Over();
+    }
+    Put_File("memory", Closed_Packs_In_Memory());
+  });
+  In_Own_Process([&] {
+    Open_Database();
+    EXPECT_TRUE(Closed_Packs_In_Memory() == File_Text("memory"));
+  });
+  EXPECT_THAT(Check(site_.Main()), IsEmpty());
+
+  // Only the Backup's feed bitmaps are narrowed to the live stories.
+  EXPECT_THAT(Changed_Files(site_.Main(), site_.Backup()),
+              testing::IsSubsetOf({"src0.idx", "src1.idx"}));
+  const Raw_Database main(site_.Main());
+  const Raw_Database backup(site_.Backup());
+  for (u16 pack = 0; pack < packs_; ++pack) {
+    if (pack == main.Current()) continue;
+    const Members live = main.Header(pack).live;
+    std::vector<Members> feeds = main.Bitmaps(Owner::Feed, pack);
+    for (Members& feed : feeds) {
+      std::erase_if(feed, [&](u16 story) { return !std::ranges::binary_search(live, story); });
+    }
+    EXPECT_EQ(backup.Bitmaps(Owner::Feed, pack), feeds);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rollover, Ring,
+    testing::Values(Ring_Case{"Even", {.packs = 4}}, Ring_Case{"Odd", {.packs = 3}},
+                    Ring_Case{"FewSlots", {.packs = 3, .max_gwords = 30, .max_syms = 7}},
+                    Ring_Case{"LittleText", {.packs = 3, .gsect_size = 23}},
+                    Ring_Case{"Smallest",
+                              {.packs = 2, .max_gwords = 1, .max_syms = 1, .gsect_size = 1}}),
+    [](const auto& ring) { return ring.param.name; });
+
+class Rollover : public testing::Test {
+ protected:
+  Rollover() { Fill(site_, Generate_Stories(20, {.per_pack = 12})); }
+
+  const Sandbox sandbox_;
+  const Installation site_{sandbox_.Dir(), {.packs = 3, .max_gwords = 500, .max_syms = 100}};
+};
+
+// The log's lines from their levels on.
+std::vector<std::string> Logged_Lines() {
+  std::vector<std::string> lines;
+  std::istringstream log(File_Text("DB.LOG"));
+  for (std::string line; std::getline(log, line);) {
+    lines.push_back(line.substr(line.find("--"), line.size() - line.find("--") - 1));
+  }
+  return lines;
+}
+
+TEST_F(Rollover, LogsItsStepsWhenVerbose) {
+  In_Own_Process([] {
+    Open_Database();
+    fs::remove("DB.LOG");
+    Roll_Over();
+    EXPECT_THAT(Logged_Lines(), ElementsAre("--PACK_ROLLOVER(Convert_All)--  Write Palerts"));
+
+    fs::remove("DB.LOG");
+    Verbose_On = true;
+    Roll_Over();  // of a pack without stories
+    const std::string step = "--PACK_ROLLOVER--  ";
+    const std::string inner = "--PACK_ROLLOVER(Convert_All)--  ";
+    EXPECT_THAT(
+        Logged_Lines(),
+        ElementsAre(step + "Save Rollover", step + "Wait Tlist_Conv",
+                    step + "Processing Link Buffer", step + "Convert All", inner + "Write Palerts",
+                    inner + "Convert_UserBMS", inner + "Convert_Core", inner + "Convert_Local",
+                    inner + "Convert_Name", inner + "Convert_Sym", inner + "Convert_Subj",
+                    inner + "Wait_Cthread", step + "Write Gdict", step + "Write Header"));
+  });
+  EXPECT_THAT(Check(site_.Main()), IsEmpty());
+}
+
+void Expect_All_At_Rest() {
+  for (const WRITE_JOB& job : Write_Jobs) EXPECT_FALSE(job.start.Is_Posted());
+  std::thread([] {  // the mutexes are recursive, so only another thread finds them taken
+    const Gate_Pass pass;
+    std::vector<Mutex*> mutexes{&Backup_Sem, &CURPACK.New_Pack_Sem, &CURPACK.Cur_Pack_Sem};
+    for (DBFILE& file : Db_Files) mutexes.push_back(&file.mutex);
+    for (Mutex* mutex : mutexes) EXPECT_TRUE(std::unique_lock(*mutex, std::try_to_lock));
+  })
+      .join();
+}
+
+Call_Trace Writes_Of_A_Rollover() {
+  const Interception disk;
+  In_Own_Process([&] {
+    Open_Database(Opening::Service);
+    Put_File("calls", Stored_Form(disk.Trace().size()));
+    Roll_Over();
+  });
+  Call_Trace trace = disk.Trace();
+  trace.erase(trace.begin(), trace.begin() + Peek<i64>("calls", 0));  // those of the open
+  std::erase_if(trace, [](const Traced_Call& call) { return call.call != Call::Write; });
+  return trace;
+}
+
+TEST_F(Rollover, WritesTheDictionaryAndMovesTheRingWhileThePackIsMarked) {
+  std::vector<std::string> files;
+  for (const Traced_Call& write : Writes_Of_A_Rollover()) {
+    const std::string file = fs::path(write.path).filename();
+    if (write.Is_On("main/" + file) && (files.empty() || files.back() != file))
+      files.push_back(file);
+  }
+  ASSERT_GT(files.size(), 6U);
+  files.erase(files.begin() + 1, files.end() - 5);
+  EXPECT_THAT(files, ElementsAre("header.np", "glob0.dic", "curperm.np", "header.np", "fldbms.knt",
+                                 "header.np"));
+}
+
+// Whether the write is one of a run of equal pieces, and not the last.
+bool Is_Continued(const Traced_Call& write, const Call_Trace& trace) {
+  return !write.Is_On("header.np") && std::ranges::any_of(trace, [&](const Traced_Call& other) {
+    return other.path == write.path && other.offset == write.offset + write.size &&
+           other.size == write.size;
+  });
+}
+
+class Failing_Write : public Rollover,
+                      public testing::WithParamInterface<std::pair<const char*, int>> {};
+
+TEST_P(Failing_Write, GivesItsCodeAndLeavesNothingRunningOrLocked) {
+  const std::string database = GetParam().first;
+  Copy_Directory(site_.Main(), "start");
+  const Call_Trace trace = Writes_Of_A_Rollover();
+  ASSERT_GT(trace.size(), 50U);
+  for (size_t i = 0; i < trace.size(); ++i) {
+    if (fs::path(trace[i].path).parent_path().filename() != database) continue;
+    if (Is_Continued(trace[i], trace)) continue;
+    SCOPED_TRACE(trace[i]);
+    Copy_Directory("start", site_.Main());
+    In_Own_Process([&] {
+      Open_Database(Opening::Service);
+      const Interception disk({Fault_At(trace, i)});
+      EXPECT_EQ(Rollover_Pack(), GetParam().second);
+      Expect_All_At_Rest();
+    });
+    // The first write sets Main's mark; the last one only takes away the Backup's.
+    const bool marked = i != 0 && i != trace.size() - 1;
+    EXPECT_EQ(Peek<u8>(site_.Main() / "header.np", sizeof(PACK_HDR)), marked);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rollover, Failing_Write,
+                         testing::Values(std::pair{"main", -5}, std::pair{"backup", -105}),
+                         [](const auto& failing) { return failing.param.first; });
+
+TEST_F(Rollover, NamesTheFirstOfTheJobsThatFailed) {
+  In_Own_Process([] {
+    Open_Database();
+    const Interception disk({{Call::Write, "subj.idx"}, {Call::Write, "name.idx"}});
+    EXPECT_EQ(Rollover_Pack(), -5);
+    EXPECT_EQ(Logged_Lines().back(), "--ERROR--  Pack_Rollover failed at Write_Thread #4 <rc=-5>");
+  });
+}
+
+}  // namespace
+}  // namespace karvelon::test
