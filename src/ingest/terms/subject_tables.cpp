@@ -43,8 +43,10 @@ class Category_Index {
  private:
   std::span<Category> Bucket(char first, char second) {
     const std::array start{first, second};
-    return std::ranges::equal_range(categories_, std::string_view(start.data(), start.size()), {},
-                                    [](const Category& c) { return c.subject->key.substr(0, 2); });
+    const std::string_view wanted(start.data(), start.size());
+    const auto start_of = [](const Category& c) { return c.subject->key.substr(0, 2); };
+    return {std::ranges::lower_bound(categories_, wanted, {}, start_of),
+            std::ranges::upper_bound(categories_, wanted, {}, start_of)};
   }
 
   static void Count_Against(std::span<Category> categories, std::string_view key) {
