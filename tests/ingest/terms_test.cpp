@@ -206,6 +206,17 @@ TEST(Subjects, The_Index_Is_A_Plain_Tree_Up_To_Its_Capacity) {
   });
 }
 
+TEST(Subjects, No_Shortcut_Leads_Out_Of_The_Tree) {
+  In_Empty_Pack([] {
+    for (; Hdr().stor < 2; ++Hdr().stor) ASSERT_EQ(Add_Subj_Idx(7), 0);
+    CURPACK.subj_links[0] = {};
+    CURPACK.subj_links[1] = {NONE, NONE};
+    Link_Subj_Chain();
+    EXPECT_EQ(Add_Subj_Idx(7), 0);
+    EXPECT_EQ(CURPACK.subj_links[0], (TREE_LINK{0, 2}));
+  });
+}
+
 TEST(Subject_File, Is_Read_By_Whole_Lines) {
   In_Empty_Pack([] {
     for (const std::string end : {"\r\n", "\n"}) {

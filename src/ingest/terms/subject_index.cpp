@@ -26,6 +26,12 @@ std::string_view In_Coding_Of_Pack(std::string_view mnemonic) {
   return New_Subject_Coding ? mnemonic : Rename_Old_To_New(mnemonic);
 }
 
+Tree Subj_Ref_Tree() { return Pack_Tree(CURPACK.subj_links, CURPACK.cur_hdr->subj); }
+
+auto Compared_With(SUBJ_REF ref) {
+  return [ref](u16 i) { return ref <=> CURPACK.subj_refs[i]; };
+}
+
 }  // namespace
 
 int Add_Story_Subject(std::string_view token) {
@@ -56,12 +62,11 @@ int Add_Subj_Idx(u16 code) {
   if (count >= MAX_SUBJ_REFS) return DB_PACK_FULL;
 
   const SUBJ_REF ref{code, CURPACK.cur_hdr->stor};
-  const Tree tree = Pack_Tree(CURPACK.subj_links, count);
+  const Tree tree = Subj_Ref_Tree();
   Tree::Place place = tree.Seek([code](u16 i) { return code <=> CURPACK.subj_refs[i].code; });
   if (const std::optional<u16> first = place.found) {
     u16& newest = Subj_Chain[*first];
-    place = tree.Seek_From(newest != 0 ? newest : *first,
-                           [ref](u16 i) { return ref <=> CURPACK.subj_refs[i]; });
+    place = tree.Seek_From(newest != 0 ? newest : *first, Compared_With(ref));
     if (place.found) return ALREADY_INDEXED;
     newest = count;
   }
@@ -75,9 +80,11 @@ int Add_Subj_Idx(u16 code) {
 void Link_Subj_Chain() {
   std::vector<u16> newest_of_code(std::numeric_limits<u16>::max() + 1);
   for (u16 i = CURPACK.cur_hdr->subj; i-- > 0;) {
-    u16& newest = newest_of_code[CURPACK.subj_refs[i].code];
+    const SUBJ_REF ref = CURPACK.subj_refs[i];
+    u16& newest = newest_of_code[ref.code];
     Subj_Chain[i] = newest;
-    if (newest == 0) newest = i;
+    // Damage can cut a reference off from the root, and then nobody has checked its links.
+    if (newest == 0 && Subj_Ref_Tree().Find(Compared_With(ref)) == i) newest = i;
   }
 }
 

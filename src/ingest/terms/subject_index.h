@@ -19,7 +19,7 @@ namespace karvelon {
 // Enters the story being stored under a code. Gives 0, ALREADY_INDEXED or -6.
 [[nodiscard]] int Add_Subj_Idx(u16 code);
 
-// Rebuilds Subj_Chain, which is never stored, for a pack that has just been loaded.
+// Rebuilds Subj_Chain, which is never stored, for a loaded pack whose tree is sound.
 void Link_Subj_Chain();
 
 }  // namespace karvelon

@@ -1,5 +1,7 @@
 #include "ingest/words/classify.h"
 
+#include <optional>
+
 #include "ingest/words/stem.h"
 
 namespace karvelon {
@@ -45,8 +47,11 @@ constexpr auto Function_Words = std::to_array<std::string_view>({
     "JUST",    "NOW",    "UNDER",   "WELL",
 });
 
-bool Is_Listed(std::span<const std::string_view> list, std::string_view word) {
-  return std::ranges::find(list, word) != list.end();
+std::optional<size_t> Place_In(std::span<const std::string_view> list, std::string_view word) {
+  for (size_t k = 0; k < list.size(); ++k) {
+    if (list[k].front() == word.front() && list[k] == word) return k;
+  }
+  return std::nullopt;
 }
 
 bool All_Digits(std::string_view text) { return std::ranges::all_of(text, Is_Digit); }
@@ -81,7 +86,7 @@ bool Is_Noise(std::string_view word) {
 bool Is_Fragment(std::string_view word, char before, char after) {
   if (Is_Digit(word.front())) return Is_Piece_Of_Figure(word, before, after);
   if (before == '\'' && Is_Contraction_Tail(word)) return true;
-  if (after == '\'') return Is_Listed(Contraction_Heads, Stem_Word(Upper_Case(word)));
+  if (after == '\'') return Place_In(Contraction_Heads, Stem_Word(Upper_Case(word))).has_value();
   return after == ':' && (word == "SUBJECT" || word == "TICKER");
 }
 
@@ -90,11 +95,11 @@ Word_Class Classify_Word(std::string_view word, char before, char after) {
     return {Word_Class::Not_Indexed};
   }
   const Word stem = Stem_Word(Upper_Case(word));
-  if (Is_Listed(Stop_Words, stem)) return {Word_Class::Not_Indexed};
-
-  const auto k = std::ranges::find(Function_Words, stem.View()) - Function_Words.begin();
-  if (k == std::ssize(Function_Words)) return {.kind = Word_Class::Ordinary, .stem = stem};
-  return {.kind = Word_Class::Function_Word, .code = static_cast<u16>(CORE_WORDS + k)};
+  if (Place_In(Stop_Words, stem)) return {Word_Class::Not_Indexed};
+  if (const auto k = Place_In(Function_Words, stem)) {
+    return {.kind = Word_Class::Function_Word, .code = static_cast<u16>(CORE_WORDS + *k)};
+  }
+  return {.kind = Word_Class::Ordinary, .stem = stem};
 }
 
 bool Is_Number_Word(std::string_view word, Number_Filter filter) {
