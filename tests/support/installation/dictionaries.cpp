@@ -55,9 +55,11 @@ const std::vector<std::string>& Sample_Core_Words() {
 }
 
 std::optional<u16> Sample_Core_Number(std::string_view word) {
-  const auto found = std::ranges::equal_range(Sample_Core_Words(), Coded_Word(word));
-  if (found.empty()) return std::nullopt;
-  return found.begin() - Sample_Core_Words().begin();
+  const std::vector<std::string>& words = Sample_Core_Words();
+  const std::string coded = Coded_Word(word);
+  const auto found = std::ranges::lower_bound(words, coded);
+  if (found == words.end() || *found != coded) return std::nullopt;
+  return found - words.begin();
 }
 
 std::string Sample_Core_Dic() {

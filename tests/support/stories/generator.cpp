@@ -1,7 +1,7 @@
 #include "support/stories/generator.h"
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <map>
 
 #include "support/stories/prose.h"
@@ -20,16 +20,13 @@ constexpr std::array SUBJECTS{"ERNS", "DIVD", "ACOM", "OIL",  "CURR", "JAPN", "G
                               "OPEC", "SEC",  "DRUG", "RAIL", "TAX",  "COAL"};
 
 DB_TIME Time_At(u64 seconds) {
-  using namespace std::chrono;
-  const sys_seconds now = sys_days(1996y / March / 1) + hours(6) + std::chrono::seconds(seconds);
-  const year_month_day date(floor<days>(now));
-  const hh_mm_ss clock(now - floor<days>(now));
-  return {static_cast<u8>(clock.hours().count()),
-          static_cast<u8>(clock.minutes().count()),
-          static_cast<u8>(clock.seconds().count()),
-          static_cast<u16>(static_cast<int>(date.year())),
-          static_cast<u8>(static_cast<unsigned>(date.month())),
-          static_cast<u8>(static_cast<unsigned>(date.day()))};
+  constexpr std::time_t START = 825660000;  // 1 March 1996, 6:00
+  const std::time_t now = START + static_cast<std::time_t>(seconds);
+  std::tm utc{};
+  ::gmtime_r(&now, &utc);
+  return {static_cast<u8>(utc.tm_hour),    static_cast<u8>(utc.tm_min),
+          static_cast<u8>(utc.tm_sec),     static_cast<u16>(1900 + utc.tm_year),
+          static_cast<u8>(1 + utc.tm_mon), static_cast<u8>(utc.tm_mday)};
 }
 
 std::string Ticker_Of(u32 company) {
