@@ -155,18 +155,18 @@ TEST(QueryCompiler, ReadsKeywordLists) {
       // Each limit: the last list that fits, and the first that does not.
       {"oil + oil + oil - oil", "c+c+c-c"},
       {"oil + oil + oil - oil + oil", refused},
-      {"oil" + std::string(725, ' '), "c"},
-      {"oil" + std::string(726, ' '), refused},
-      {Repeated("oil ", 78) + R"("oil oil")", std::string(78, 'c') + "[cc]"},
+      {"oil" + Repeated(" ", 725), "c"},
+      {"oil" + Repeated(" ", 726), refused},
+      {Repeated("oil ", 78) + R"("oil oil")", Repeated("c", 78) + "[cc]"},
       {Repeated("oil ", 79) + R"("oil oil")", refused},
       {Repeated(R"("oil " )", 40), Repeated("[c]", 40)},
       {Repeated(R"("oil " )", 41), refused},
-      {Repeated("zq ", 60), std::string(60, 'l')},
+      {Repeated("zq ", 60), Repeated("l", 60)},
       {Repeated("zq ", 61), refused},
       {long_word + " " + long_word, "ll"},
       {long_word + " " + long_word + " Z", refused},
       {long_word + "Z", refused},
-      {"\"oil " + Repeated("a ", 253) + "oil\"", "[c" + std::string(253, '_') + "c]"},
+      {"\"oil " + Repeated("a ", 253) + "oil\"", "[c" + Repeated("_", 253) + "c]"},
       {"\"oil " + Repeated("a ", 254) + "oil\"", refused},
   };
   Search_Site().Open([&] {

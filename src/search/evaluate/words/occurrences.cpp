@@ -14,7 +14,7 @@ Posting_Areas Postings_Of(u16 pack, Word_Index index) {
 
 bool Are_Story_Numbers(std::span<const u16> numbers) {
   static_assert(std::has_single_bit(MAX_STORIES));
-  return std::accumulate(numbers.begin(), numbers.end(), u16{0}, std::bit_or<u16>()) < MAX_STORIES;
+  return std::reduce(numbers.begin(), numbers.end(), u16{0}, std::bit_or<u16>()) < MAX_STORIES;
 }
 
 }  // namespace
