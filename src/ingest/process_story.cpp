@@ -26,8 +26,7 @@ namespace {
 constexpr std::string_view INTCKR_LABEL = ":INTCKR:";
 constexpr size_t MAX_INTCKR_LENGTH = 255;
 
-// What a text is allowed beyond its parts: the blank line, and the ticker and subject lines'
-// labels.
+// The allowance for the blank line, and for the labels and ends of the ticker and subject lines.
 constexpr size_t TEXT_OVERHEAD = 28;
 
 // Empty without Seq_Lines_On. A headline's prefix is the number in it, with the blank behind.

@@ -126,6 +126,7 @@ TEST_F(Links, AreListedInALinkStory) {
                 StartsWith("LINK STORY: " + headline.substr(0, 104) + "(Too Long to complete)"));
     EXPECT_THAT(text, EndsWith("09:00 " + headline + "\r\n\r\n"));
     EXPECT_TRUE(text.size() > 62850 && text.size() <= 63002) << text.size();
+    Roll_Over();  // from here on the records come from the file
     Expect_Linked(takes, takes.back(), false);
   });
 }
