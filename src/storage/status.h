@@ -18,6 +18,7 @@ enum Db_Status : int {
   DB_INCONSISTENT = -11,   // the global dictionary, or a pack that is being converted
   DB_OUT_OF_RANGE = -18,
   DB_TOO_LONG = -19,
+  DB_TABLE_FULL = -19,  // of stored queries or views
   DB_NO_THREAD = -20,
   DB_DUPLICATE_FILE = -21,
   DB_BACKUP_WRITE_FAILED = -105,
