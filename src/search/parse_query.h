@@ -5,6 +5,7 @@
 
 #include "format/bitmap.h"
 #include "format/records/query.h"
+#include "search/objects/object_id.h"
 
 namespace karvelon {
 
@@ -14,7 +15,7 @@ namespace karvelon {
 // Gives the number of packs, with the query's slot in `slot`. When there is none it gives 0 and
 // stores nothing; for an invalid text DB_FAILED; or else the failure of Create_Query, which is also
 // left in `slot`.
-[[nodiscard]] int Parse_Query(std::string_view text, u16 user, u16 restrict_id, QUERY& query,
+[[nodiscard]] int Parse_Query(std::string_view text, u16 user, Object_Id restrict_id, QUERY& query,
                               PACK_BMS& packs, int& slot);
 
 }  // namespace karvelon

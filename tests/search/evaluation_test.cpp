@@ -7,10 +7,12 @@
 #include "search/evaluate/references.h"
 #include "search/evaluate/select_packs.h"
 #include "search/evaluate/words/keyword_search.h"
+#include "search/parse_query.h"
 #include "search/plain_scan.h"
 #include "search/search_site.h"
 #include "storage/tables/cur_area.h"
 #include "storage/tables/perm_area.h"
+#include "storage/tables/stored_objects.h"
 #include "support/faults/faults.h"
 #include "support/installation/dictionaries.h"
 #include "support/stories/generator.h"
@@ -191,6 +193,33 @@ TEST(Evaluation, SelectsOnlyPacksThatCanMatch) {
     for (const auto& [text, packs] : cases) EXPECT_EQ(Selected(Compiled(text)), packs) << text;
     EXPECT_THAT(Selected(Compiled("KEY=(gold)"), 0b110), ElementsAre(1));
   });
+}
+
+TEST(Evaluation, StoresARequestOnlyWhenSomePackCanMatch) {
+  struct Case {
+    const char* text;
+    Object_Id restrict_id;
+    int result;
+    int slot;
+  };
+  static constexpr int UNTOUCHED = 99;
+  static constexpr Case CASES[] = {
+      {"KEY=(gold", 0, -1, UNTOUCHED}, {" ", 0, 0, UNTOUCHED},  {"KEY=(xyzzy)", 0, 0, UNTOUCHED},
+      {"KEY=(gold)", 10500, -18, -18}, {"KEY=(gold)", 0, 2, 0}, {"KEY=(quux)", 10000, 1, 1},
+  };
+  const auto body = [] {
+    Store_Small_Ring();
+    for (const Case& c : CASES) {
+      QUERY query;
+      PACK_BMS packs{0xFF};
+      int slot = UNTOUCHED;
+      EXPECT_EQ(Parse_Query(c.text, 3, c.restrict_id, query, packs, slot), c.result) << c.text;
+      EXPECT_EQ(slot, c.slot) << c.text;
+    }
+    EXPECT_EQ(Query_Slots[1].sums[0].count, 0);
+    EXPECT_EQ(Query_Slots[1].sums[1].count, NOT_COMPUTED);
+  };
+  Search_Site().Open(body, Opening::Service);
 }
 
 TEST(Evaluation, KeepsToTheAllowedAndLiveStories) {

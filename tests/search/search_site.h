@@ -27,9 +27,9 @@ class Search_Site {
   fs::path Main() const { return site_.Main(); }
 
   // Opens the database in a process of its own, for the length of `body`.
-  void Open(const std::function<void()>& body) const {
+  void Open(const std::function<void()>& body, Opening opening = Opening::Alone) const {
     In_Own_Process([&] {
-      Open_Database();
+      Open_Database(opening);
       Index_Numbers_On = true;
       Feed_Code_Names = {};
       for (const auto& [feed, name] : FEED_NAMES) Feed_Code_Names[feed] = name;
