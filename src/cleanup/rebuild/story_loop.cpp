@@ -8,6 +8,7 @@
 #include "ingest/links/link_story.h"
 #include "ingest/links/linking.h"
 #include "ingest/process_story.h"
+#include "ingest/records/story_records.h"
 #include "ingest/story_state.h"
 #include "platform/host/console.h"
 #include "platform/log.h"
@@ -17,6 +18,7 @@
 #include "storage/settings.h"
 #include "storage/status.h"
 #include "storage/tables/cur_area.h"
+#include "storage/tables/perm_area.h"
 #include "storage/tables/users.h"
 
 namespace karvelon {
@@ -72,12 +74,22 @@ void Print_Progress(const NEW_STORY_HDR& hdr) {
         static_cast<int>(headline.size()), headline.data());
 }
 
+// Process_Story does without a previous take that it cannot read. Here that would cut a chain which
+// the Backup, about to be overwritten, still has whole.
+int Process_Chained_Story(Story_In_Hand& story) {
+  const STORY_ID prev = story.record.take_links.prev;
+  const bool chained = Is_Stored(prev);
+  const int rc = Process_Story(story.stybuf, story.hdr, prev, story.link_bitmap);
+  if (rc < 0 || !chained) return rc;
+  TAKE_LINKS links;
+  return Read_Take_Links(story.hdr.new_id, links) == DB_OK && links.prev == prev ? rc
+                                                                                 : DB_READ_FAILED;
+}
+
 // A hidden story is there for the other stories of its link, but no reader is offered it.
 Outcome Store_Story(Story_Loop& loop, bool hidden) {
   Story_In_Hand& story = loop.ctx.story;
-  const auto store = [&] {
-    return Process_Story(story.stybuf, story.hdr, story.record.take_links.prev, story.link_bitmap);
-  };
+  const auto store = [&] { return Process_Chained_Story(story); };
   int rc = Timed(loop.store_ms, store);
   // What does not fit an empty pack would go on to empty the whole ring.
   if (rc == DB_PACK_FULL && CURPACK.cur_hdr->stor != 0) {

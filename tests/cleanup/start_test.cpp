@@ -1,0 +1,172 @@
+// What stops a run before it begins, and what then becomes of the status file.
+#include <functional>
+
+#include "cleanup/site.h"
+#include "platform/host/console.h"
+
+namespace karvelon::test {
+namespace {
+
+using testing::Contains;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::IsSupersetOf;
+
+constexpr const char* UNREADABLE = "ERROR: cannot read from status file";
+
+const std::vector<Story> Two_Packs{{}, {.temporary = true}, {.starts_pack = true}};
+
+void Put_Ini(const Site& site, const std::string& other_keys) {
+  Put_File("KARVELON.INI", "[DB]\r\nNPDIR=" + site.Main().string() + "\r\n" + other_keys);
+}
+
+void Share_Np3(const Site& site) {
+  fs::remove(site.Backup() / "np3");
+  fs::create_hard_link(site.Main() / "np3", site.Backup() / "np3");
+}
+
+TEST(Start, AnUnfitBackupIsRefusedBeforeAnythingChanges) {
+  struct Case {
+    const char* name;
+    int rc;
+    std::function<void(const Site&)> spoil;
+  };
+  const auto poke = [](Region region, size_t offset, auto value) {
+    return [=](const Site& site) { site.Poke_Backup(region, offset, value); };
+  };
+  const std::vector<Case> cases{
+      {"no key", -10, [](const Site& site) { Put_Ini(site, "COMPOPTIONS=3\r\n"); }},
+      {"is Main", -10,
+       [](const Site& site) {
+         fs::create_directory_symlink(site.Main(), "alias");
+         Put_Ini(site, "COMPOPTIONS=3\r\nBACKUP=" + (site.Home() / "alias").string() + "\r\n");
+       }},
+      {"shares a file", -10, Share_Np3},
+      {"will not open", -8,
+       [](const Site& site) {
+         fs::remove(site.Backup() / "time.idx");
+         fs::create_directory(site.Backup() / "time.idx");
+       }},
+      {"short", -4, [](const Site& site) { fs::resize_file(site.Backup() / "np1", 8888321); }},
+      {"unfinished", -4, poke(Header_Slot(1), offsetof(PACK_HDR, state), PACK_BEING_SAVED)},
+      {"behind, outside the range", -4, poke(Header_Slot(0), offsetof(PACK_HDR, stor), u16{1})},
+      {"header out of bounds", -4, poke(Header_Slot(1), offsetof(PACK_HDR, nseg), u16{97})},
+      {"damaged links", -4, poke(Link_Slot(1), 0, u16{300})},
+      {"half a dictionary", -11, poke(Glob_Header_Place(GLOB1_DIC), 0, GLOB_BEING_WRITTEN)},
+  };
+  for (const auto& [name, rc, spoil] : cases) {
+    SCOPED_TRACE(name);
+    Site site(Two_Packs);
+    site.Request_From(1);
+    spoil(site);
+    const Run_Result run = site.Run();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(site.Log(), IsSupersetOf({Format("ERROR: Setup Failed(%d)", rc), {FINISHED}}));
+    EXPECT_EQ(std::ranges::count(run.trace, Call::Write, &Traced_Call::call), 0);
+    EXPECT_FALSE(Status_In(site.Main()));
+  }
+}
+
+TEST(Start, AStatusFileThatMakesNoSenseIsRefused) {
+  const Site site(Two_Packs);
+  site.Remember("old");
+  for (const Status_Record& status :
+       std::vector<Status_Record>{{.first_pack = 4},
+                                  {.last_pack = 4},
+                                  {.live_pack = 4},
+                                  {.last_pack = 3, .restart_pack = 4},
+                                  {.first_pack = 3, .last_pack = 1, .restart_pack = 2},
+                                  {.last_pack = 4, .phase = 1},
+                                  {.first_pack = 4, .phase = 2}}) {
+    Put_Status(site.Main(), status);
+    EXPECT_EQ(site.Start().status, 1);
+    EXPECT_EQ(site.Log().at(0), UNREADABLE);
+    EXPECT_EQ(Status_In(site.Main()).has_value(), status.phase != 0);
+  }
+
+  Put_File(site.Main() / "CLSTATUS.DAT", Stored_Form(Status_Record{.phase = 1}).substr(0, 15));
+  for (const char* file : {"short", "absent"}) {
+    EXPECT_EQ(site.Start().status, 1) << file;
+    EXPECT_THAT(site.Log(), ElementsAre(UNREADABLE, FINISHED)) << file;
+  }
+  EXPECT_THAT(site.Changes_Since("old"), IsEmpty());
+}
+
+TEST(Start, AStatusFileThatCannotBeReadStays) {
+  const Site site(Two_Packs);
+  for (const Fault& fault :
+       std::vector<Fault>{{Call::Open, "CLSTATUS.DAT"},
+                          {Call::Read, "CLSTATUS.DAT"},
+                          {Call::Read, "CLSTATUS.DAT", 1, Effect::Cut_Short}}) {
+    EXPECT_EQ(site.Run({.faults = {fault}}).status, 1);
+    EXPECT_THAT(site.Log(), ElementsAre(UNREADABLE));
+    EXPECT_EQ(Status_In(site.Main()), site.request);
+  }
+}
+
+TEST(Start, AFailedStartDropsARequestButNotARepair) {
+  const std::vector<std::pair<const char*, std::function<void(const Site&)>>> cases{
+      {"ERROR: CLeanup not enabled in ini file!", [](const Site& site) { Put_Ini(site, ""); }},
+      {"ERROR: Setup Failed(-8)", [](const Site&) { fs::remove("config.np"); }},
+      {"ERROR: Setup Failed(-10)", Share_Np3},
+  };
+  for (const auto& [line, spoil] : cases) {
+    Site site(Two_Packs);
+    spoil(site);
+    for (const u16 phase : {0, 1, 2}) {
+      site.request.phase = phase;
+      EXPECT_EQ(site.Run().status, 1);
+      EXPECT_THAT(site.Log(), Contains(line));
+      EXPECT_EQ(Status_In(site.Main()).has_value(), phase != 0) << line << phase;
+    }
+  }
+}
+
+TEST(Start, AMainThatWillNotOpenIsRecoveredButNeverBackedUp) {
+  Site site(Two_Packs);
+  site.Remember("old");
+  for (const char* file : {"curperm.np", "header.np", "glob0.dic", "glob1.dic"}) {
+    Patch_File(site.Main() / file, 0, std::string(100, '\x01'));
+  }
+  site.request.phase = 2;
+  site.Run();
+  EXPECT_EQ(Status_In(site.Main()), site.request);
+
+  // Only the first and the last pack matter now.
+  site.request = {.first_pack = 1, .last_pack = 1, .live_pack = 99, .restart_pack = 99, .phase = 1};
+  EXPECT_EQ(site.Run().status, 1);
+  EXPECT_THAT(site.Log(), ElementsAre("ERROR: Setup Failed(-18)", RESTARTED, "Recover Begins",
+                                      FINISHED, "Story Deleted: ", "Total=0/0"));
+  EXPECT_THAT(site.Changes_Since("old"), IsEmpty());
+}
+
+TEST(Start, AFailedCopyTellsTheOperatorAndStaysDue) {
+  Site site(Two_Packs);
+  for (const auto& [phase, file, direction] :
+       {std::tuple(1, "main/np1", "from"), std::tuple(3, "backup/np1", "to")}) {
+    site.request.phase = phase;
+    const Run_Result run = site.Run({.faults = {{Call::Write, file, 2}}});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_THAT(
+        site.Log(),
+        IsSupersetOf({Format("FATAL ERROR: Please recover Database %s backup, rc=-5", direction),
+                      {"ERROR: Fwrite() failed for file 26, size=1024, n=63, offset=64512"}}));
+    EXPECT_THAT(run.output, HasSubstr("------------- HIT ANY KEY TO CONINUE ---------------\n"));
+    EXPECT_EQ(Status_In(site.Main()), site.request);
+  }
+}
+
+TEST(Start, ASignalLeavesTheRunToTheNextStart) {
+  const Site site(Two_Packs);
+  Make_Shared_Segments(site.Home() / "shm", Sample_Maps());
+  site.Remember("old");
+  const Fault signal{
+      .call = Call::Write, .file = "main/np0", .effect = Effect::Signal, .signal = SIGTERM};
+  EXPECT_EQ(site.Run({.faults = {signal}}).status, 0);
+  EXPECT_EQ(site.Start().status, 1);
+  EXPECT_THAT(site.Changes_Since("old"), IsEmpty());
+}
+
+}  // namespace
+}  // namespace karvelon::test
