@@ -113,6 +113,7 @@ struct Ring_Case {
   const char* name;
   Installation_Options options;
 };
+void PrintTo(const Ring_Case& ring, std::ostream* out) { *out << ring.name; }
 
 class Ring : public testing::TestWithParam<Ring_Case> {
  protected:
@@ -288,10 +289,10 @@ bool Is_Continued(const Traced_Call& write, const Call_Trace& trace) {
 }
 
 class Failing_Write : public Rollover,
-                      public testing::WithParamInterface<std::pair<const char*, int>> {};
+                      public testing::WithParamInterface<std::pair<std::string, int>> {};
 
 TEST_P(Failing_Write, GivesItsCodeAndLeavesNothingRunningOrLocked) {
-  const std::string database = GetParam().first;
+  const std::string& database = GetParam().first;
   Copy_Directory(site_.Main(), "start");
   const Call_Trace trace = Writes_Of_A_Rollover();
   ASSERT_GT(trace.size(), 50U);
