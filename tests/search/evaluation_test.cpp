@@ -24,12 +24,6 @@ namespace {
 using testing::ElementsAre;
 using testing::IsEmpty;
 
-std::vector<int> Members(Const_Bytes set) {
-  std::vector<int> members;
-  Bms_For_Each(set, [&](u16 member) { members.push_back(member); });
-  return members;
-}
-
 std::vector<int> Hits(u16 pack, const QUERY& query) {
   STORY_BMS stories = Bms_Range(0, MAX_STORIES - 1);
   const u16 count = Eval_Query(pack, query, stories);

@@ -1,4 +1,4 @@
-// The installation that the tests of compiling and evaluating share.
+// The installation that the tests of compiling and evaluating share, and helpers for all searches.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -45,6 +45,12 @@ class Search_Site {
   Sandbox sandbox_;
   Installation site_;
 };
+
+inline std::vector<int> Members(Const_Bytes set) {
+  std::vector<int> members;
+  Bms_For_Each(set, [&](u16 member) { members.push_back(member); });
+  return members;
+}
 
 inline QUERY Compiled(const std::string& text, u16 user = 0) {
   QUERY query;
