@@ -27,8 +27,9 @@ bool Is_Full_Path(std::string_view path) {
 }
 
 void Take_Directories(Database db, std::string_view base, const Complaints& complaints) {
-  if (base.size() < MIN_DIR_LENGTH || base.size() > MAX_DIR_LENGTH)
+  if (base.size() < MIN_DIR_LENGTH || base.size() > MAX_DIR_LENGTH) {
     Abort_Copy(complaints.bad_directory);
+  }
   if (!Is_Full_Path(base)) Abort_Copy(complaints.not_full_path);
   Set_Base_Dir(db, base);
   if (Read_Data_Dir(db) != DB_OK) Abort_Copy(complaints.bad_data_dir);
@@ -36,7 +37,7 @@ void Take_Directories(Database db, std::string_view base, const Complaints& comp
 
 // Directories are compared by what they are, since many paths lead to one.
 const char* Objection_To_Emptying(const std::string& directory) {
-  const auto id = Identify(directory);
+  const auto id = Identify(directory + '.');  // only a directory has that entry
   if (!id) return "is no directory";
   if (id == Identify(".")) return "is the current directory";
   for (const std::string& source : Db_Dirs[SOURCE_DB]) {
@@ -76,8 +77,9 @@ void Empty_Destination() {
 
 void Sync_Destination_Dirs() {
   for (const std::string& directory : Db_Dirs[DESTINATION_DB]) {
-    if (!Sync_Directory(directory))
+    if (!Sync_Directory(directory)) {
       Abort_Copy("Failed in writing file", "cannot sync " + directory);
+    }
   }
 }
 

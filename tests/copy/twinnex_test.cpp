@@ -143,6 +143,7 @@ TEST_F(Twinnex, RefusesBeforeItRemovesAnything) {
       {.error = bad_destination, .args = {source, box.Dir()}},
       {bad_destination, list(copy, source.string() + "/.\r\n")},
       {bad_destination, list(copy, box / "absent\r\n")},
+      {bad_destination, list(copy, "C:\\CONFIG.NP\r\n")},
       {bad_destination,
        [&] {
          fs::rename(source / "np3", copy / "np3");
@@ -152,6 +153,7 @@ TEST_F(Twinnex, RefusesBeforeItRemovesAnything) {
       {"(0): Cannot Read db_ghdr", [&] { fs::resize_file(source / "glob1.dic", 17); }},
       {"(0): Corrupted Global Dictionary", [&] { Patch_File(source / "glob1.dic", 0, "\x01"); }},
   };
+  fs::create_directory_symlink(box.Dir(), box / "drives/c");
   Copy_Directory(source, box / "intact");
   for (const auto& [error, prepare, args] : cases) {
     prepare();
@@ -201,6 +203,12 @@ TEST_F(Twinnex, FailsAtASignalAndCompletesWhenRunAgain) {
   }
   EXPECT_EQ(Copy().status, 0);
   EXPECT_THAT(Changed_Files(source, copy), IsEmpty());
+}
+
+TEST_F(Twinnex, OutlivesTheSignalsOfAFailedWrite) {
+  for (const int signal : {SIGPIPE, SIGXFSZ}) {
+    EXPECT_EQ(Copy({{.call = Call::Write, .effect = Effect::Signal, .signal = signal}}).status, 0);
+  }
 }
 
 TEST_F(Twinnex, CreatesAFileAtFullSizeAndFillsPartOfIt) {

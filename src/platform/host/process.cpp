@@ -90,4 +90,8 @@ bool Set_Signal_Handler(Signal signal, void (*handler)(int)) {
   return ::sigaction(signal == Signal::Ctrl_C ? SIGINT : SIGTERM, &action, nullptr) == 0;
 }
 
+void Ignore_Write_Signals() {
+  for (const int signal : {SIGPIPE, SIGXFSZ}) std::signal(signal, SIG_IGN);
+}
+
 }  // namespace karvelon

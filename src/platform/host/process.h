@@ -42,4 +42,8 @@ enum class Signal { Ctrl_C, Termination };
 // The handler runs with all other signals held back.
 [[nodiscard]] bool Set_Signal_Handler(Signal signal, void (*handler)(int));
 
+// Makes a write to a closed pipe, or beyond the limit on a file's size, fail like any other write.
+// Left alone, the system would end the process in mid-run, without its exit routine.
+void Ignore_Write_Signals();
+
 }  // namespace karvelon
