@@ -15,8 +15,6 @@
 namespace karvelon {
 namespace {
 
-constexpr u32 MS_PER_SECOND = 1000;
-
 // The closing pack, and the work done on it as the progress lines count it.
 struct Conversion {
   u16 pack;
@@ -92,10 +90,11 @@ int Write_Each_User(Conversion& run, Owner_Kind kind, STORY_BMS (*bitmap_of)(Con
 }
 
 int Convert_Users(Conversion& run) {
+  if (const int rc = Check_Backup_File(USER_SETS.Bitmaps(run.pack).file)) return rc;
   const int rc = Write_Each_User(run, USER_SETS, Settle_User);
   // Every user may ask for profile 0, so no one's rights limit its count.
   Prf_Knt[0][run.pack] = Bms_Summary(CURPACK.palert_bms[0]);
-  return rc;
+  return rc != DB_OK ? rc : Check_Backup_File(UALERT_SETS.Bitmaps(run.pack).file);
 }
 
 int Convert_Alerts(Conversion& run) { return Write_Each_User(run, UALERT_SETS, Live_Alerts_Of); }
@@ -165,7 +164,7 @@ int Convert_UserBMS() {
     const u32 start = Get_Ms_Count();
     if (const int rc = phase(run)) return rc;
     Print("Convert_UserBMS[knt_bm=%u, knt_gen=%u] (%u secs)\n", run.combined, run.summarised,
-          (Get_Ms_Count() - start) / MS_PER_SECOND);
+          Seconds_Since(start));
   }
   return DB_OK;
 }

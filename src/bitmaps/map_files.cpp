@@ -19,7 +19,7 @@ File Open_For_Reading(const Map_File& map) {
 }
 
 int Write_Failed(const Map_File& map, const Map_Table& table) {
-  Log_Msg(Format("Cannot write %s to %s file", table.name, map.name_in_transfer), "ERROR");
+  Log_Error(Format("Cannot write %s to %s file", table.name, map.name_in_transfer));
   return DB_WRITE_FAILED;
 }
 
@@ -49,7 +49,7 @@ int Read_Map_File(Map_File& map) {
   u64 offset = 0;
   for (const Map_Table& table : map.tables) {
     if (!Fread(file, table.bytes, offset)) {
-      Log_Msg(Format("Cannot read %s from %s file", table.name, map.name_in_transfer), "ERROR");
+      Log_Error(Format("Cannot read %s from %s file", table.name, map.name_in_transfer));
       return DB_READ_FAILED;
     }
     offset += table.bytes.size();
@@ -62,7 +62,7 @@ int Write_Map_File(Map_File& map) {
   if (!Vacate_Second_File(map)) return Write_Failed(map, map.tables.back());
   File second(map.second, Open_Mode::Create);
   if (!second) {
-    Log_Msg(Format("Cannot Open %s file for write", map.name_at_open), "ERROR");
+    Log_Error(Format("Cannot Open %s file for write", map.name_at_open));
     return DB_OPEN_FAILED;
   }
   const int rc = Fill_And_Install(map, std::move(second));

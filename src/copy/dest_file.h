@@ -29,7 +29,7 @@ void Close_Dest_File(Dest_File& dest);
 // A file of `size` zeros and the end byte; or no file when no directory has room.
 File Create_Presized_File(Database db, Db_File file, u64 size);
 
-// Copies through the buffer of Set_Copy_Buffer. Gives 0, DB_READ_FAILED or DB_WRITE_FAILED.
+// Copies through the buffer of Set_Copy_Buffer. Gives DB_OK, DB_READ_FAILED or DB_WRITE_FAILED.
 [[nodiscard]] int Copy_File_Block(const File& from, const File& to, u64 from_offset, u64 to_offset,
                                   u64 size);
 

@@ -73,8 +73,9 @@ u32 Get_Free_Sectors(Database db) {
 }
 
 void Refresh_Free_Bytes(const std::string& directory) {
-  if (const auto id = Identify(directory))
+  if (const auto id = Identify(directory)) {
     Drive_Free_Bytes[id->device] = Disk_Free_Bytes(directory);
+  }
 }
 
 std::optional<std::string> Directory_With_Room(Database db, u64 size) {

@@ -76,8 +76,9 @@ void Check_Space(u32 margin) {
 // A file's length without its end byte. Only a file of odd length is taken to have one.
 u64 Data_Size(const File& source, Db_File file) {
   const auto size = source.Size();
-  if (!size)
+  if (!size) {
     Abort_Copy("TWINNEX Failed", "cannot tell the length of " + Db_File_Path(file, SOURCE_DB));
+  }
   if (*size % 2 == 0) return *size;
   u8 last = 0;
   if (!Fread(source, Bytes_Of(last), *size - 1)) Abort_Copy("Failed in reading file");

@@ -18,8 +18,9 @@ int Read_Newest_Records(u16 pack, int stories) {
     const int slot = first % Hdr_Ring_Size;
     const int count = std::min(stories - first, Hdr_Ring_Size - slot);
     const Bytes run = Bytes_Of(std::span(CURPACK.hdr_ring).subspan(slot, count));
-    if (const int rc = Read_Region(Records_Area(pack).Items<STORY_RECORD>(first, count), run))
+    if (const int rc = Read_Region(Records_Area(pack).Items<STORY_RECORD>(first, count), run)) {
       return rc;
+    }
     first += count;
   }
   return DB_OK;

@@ -38,8 +38,9 @@ Const_Bytes Pack_Story() {
 int Read_Text(STORY_ID id, u32 position, Bytes bytes) {
   const Region place = Text_Area(id.pack).Slice(position, bytes.size());
   const Lock lock(Db_Files[place.file].mutex);
-  if (id.pack != CURPACK.cur_packid || id.story < Text_Cache_First)
+  if (id.pack != CURPACK.cur_packid || id.story < Text_Cache_First) {
     return Read_Region(place, bytes);
+  }
   if (position < Text_Cache_Base || position + bytes.size() > Text_Cache_Base + Text_Cache_Len) {
     return DB_READ_FAILED;
   }

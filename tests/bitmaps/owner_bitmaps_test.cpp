@@ -229,6 +229,16 @@ TEST_F(OneClosedPack, ViewsOfAnOddRingAreStoredApartAndAsASearchComputesThem) {
   });
 }
 
+TEST_F(OneClosedPack, TheConversionLeavesMainAloneWhereTheBackupWillNotOpen) {
+  Run([&] {
+    for (const std::string file : {"user1.bms", "ualert1.bms"}) {
+      const Interception disk({{.call = Call::Open, .file = "backup/" + file, .lasting = true}});
+      EXPECT_EQ(Convert_UserBMS(), -108);
+      for (const Traced_Call& call : disk.Trace()) EXPECT_FALSE(call.Is_On("main/" + file)) << call;
+    }
+  });
+}
+
 TEST_F(OneClosedPack, TheConversionReportsItsWorkAndWritesOnlyTheViewsInUse) {
   Run([&] {
     Define_Views();

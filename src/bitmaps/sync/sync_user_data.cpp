@@ -95,7 +95,7 @@ int Sync_Profiles() {
   if (!Hand_Over_Profiles(former_owners)) return DB_OK;
   Print("Synchronizing User Profiles\n");
   if (const int rc = Fwrite_Prfinfo()) {
-    Log_Msg(Format("Fwrite_Prfinfo() failed <rc=%d>", rc), "ERROR");
+    Log_Error(Format("Fwrite_Prfinfo() failed <rc=%d>", rc));
     return Fail(rc);
   }
   Bms_For_Each(former_owners, Rebuild_Alerts);

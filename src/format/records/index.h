@@ -75,8 +75,9 @@ struct Sparse_Index {
   template <class Entry>
   void Sample(std::span<Entry> list, auto key_of) {
     count = 0;
-    for (size_t i = 0; i < list.size(); i += SPARSE_STEP)
+    for (size_t i = 0; i < list.size(); i += SPARSE_STEP) {
       key[count++] = std::invoke(key_of, list[i]);
+    }
     if (count != 0) key[count] = std::invoke(key_of, list.back());
   }
 

@@ -1,3 +1,4 @@
+// The millisecond counter and the calendar clock.
 #pragma once
 
 #include <ctime>

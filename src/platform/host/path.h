@@ -16,8 +16,8 @@ char Separator_For(std::string_view directory);
 
 // The name under which the operating system knows a path. A backslash always separates. A drive
 // letter names an entry of the directory in KARVELON_DRIVES, and such a path is matched without
-// regard to case; any other path is taken exactly. A drive that does not exist gives the empty
-// name, which no call accepts.
+// regard to case; any other path is taken exactly. Without KARVELON_DRIVES a drive path gives the
+// empty name, which no call accepts.
 std::string Host_Path(std::string_view path);
 
 }  // namespace karvelon

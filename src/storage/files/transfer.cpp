@@ -58,6 +58,10 @@ int Mirror_Region(Region region, Const_Bytes bytes) {
   return Backup_On ? Write_Backup_File_Large(region.file, bytes, region.offset) : DB_OK;
 }
 
+int Check_Backup_File(Db_File file) {
+  return !Backup_On || Db_Fopen(file, Open_Mode::Update, BACKUP_DB) ? DB_OK : DB_BACKUP_OPEN_FAILED;
+}
+
 int Write_Running_Table(Region region, Const_Bytes bytes, Save_Mode mode) {
   return mode == Save_Mode::Mirrored ? Mirror_Region(region, bytes)
                                      : Write_Region(region, bytes, mode);

@@ -22,6 +22,8 @@ enum class Save_Mode {
                                Save_Mode mode = Save_Mode::Mirrored);
 // Writes the Backup's copy alone, if Backup_On is set.
 [[nodiscard]] int Mirror_Region(Region region, Const_Bytes bytes);
+// Gives DB_BACKUP_OPEN_FAILED if a mirror of the file would, so that Main can be left as it is.
+[[nodiscard]] int Check_Backup_File(Db_File file);
 // For a table that a roll-over writes to Main before it takes the gate and to the Backup after it:
 // like Write_Region, but Mirrored leaves Main out.
 [[nodiscard]] int Write_Running_Table(Region region, Const_Bytes bytes, Save_Mode mode);

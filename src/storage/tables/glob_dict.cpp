@@ -4,7 +4,6 @@
 
 #include "storage/damage.h"
 #include "storage/files/config.h"
-#include "storage/files/file_set.h"
 #include "storage/files/transfer.h"
 #include "storage/tables/cur_area.h"
 
@@ -58,8 +57,7 @@ int Write_Header(Db_File file, u8 state) {
 }
 
 int Write_Dictionary(Db_File file) {
-  // Leave Main's file whole if the Backup's cannot follow it.
-  if (Backup_On && !Db_Fopen(file, Open_Mode::Update, BACKUP_DB)) return DB_BACKUP_OPEN_FAILED;
+  if (const int rc = Check_Backup_File(file)) return rc;
   if (const int rc = Write_Header(file, GLOB_BEING_WRITTEN)) return rc;
   const auto sections = Sections_Of(file);
   const size_t first = db_ghdr.nsyms == 0 ? 1 : 0;  // only the symbols are left out when empty

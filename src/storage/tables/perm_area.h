@@ -52,8 +52,7 @@ inline std::vector<u16> Gword_List_Buf;
 inline std::vector<MINUTE_REF> Time_Idx_Buf;     // guarded by the mutex of "time.idx"
 inline std::vector<STORY_BMS> Convert_Bms_Work;  // the roll-over's scratch bitmaps, MAX_FEEDS
 
-// Also allocates the tables of stored queries and views. Gives DB_FAILED with
-// db_errno set.
+// Also allocates the tables of stored queries and views. Gives DB_FAILED with db_errno set.
 [[nodiscard]] int Alloc_Perm_Mem();
 
 }  // namespace karvelon
