@@ -6,11 +6,12 @@ namespace karvelon {
 namespace {
 
 constexpr u8 FIRST_FRONT_CODE = 0xFC;
+constexpr size_t MOST_SHARED = 5;  // by the first code; each later one borrows a byte less
 
 // How many bytes an entry borrows; 0 for a whole word.
 size_t Shared_Length(std::string_view entry) {
   const u8 first = entry.empty() ? 0 : static_cast<u8>(entry.front());
-  return first >= FIRST_FRONT_CODE ? 0x101 - first : 0;
+  return first >= FIRST_FRONT_CODE ? MOST_SHARED - (first - FIRST_FRONT_CODE) : 0;
 }
 
 template <auto Compare>

@@ -20,7 +20,7 @@ inline SKIPTAB Skip_Txtc_Hdl;  // the same, up to the cut-off date only
 inline SKIPTAB Skip_Num_Hdl;   // headlines whose stories lose their number words
 inline SKIPTAB Skip_Num_Sbj;   // subjects whose stories do
 
-// A list that has no file is empty. Each gives 0, or -1 with db_errno set.
+// A list that has no file is empty. Each gives DB_OK, or DB_FAILED with db_errno set.
 [[nodiscard]] int Load_Skip_Headline();
 [[nodiscard]] int Load_Skip_Subj();
 

@@ -1,5 +1,7 @@
 #include "rollover/statistics.h"
 
+#include <tuple>
+
 #include "platform/host/console.h"
 #include "platform/host/file.h"
 #include "platform/log.h"
@@ -66,13 +68,6 @@ std::string Feed_List(const Feed_Counts& counts) {
   return list;
 }
 
-void Print_Feed_Stats(std::string& report, Stats_Kind kind) {
-  const bool rolling = kind == STATS_ROLLOVER || (kind == STATS_MISC && App_Id == APP_CLEANUP);
-  Feed_Counts counts = Count_Feed_Stories();
-  report += Stats_Detail_On && rolling ? Feed_Table(counts) : Feed_List(counts);
-  report += '\n';
-}
-
 std::string Title(const char* occasion) {
   const DB_TIME now = Local_Time_Now();
   return Format("\n\n\tDB STATISTICS/%s    %u:%2.2u:%2.2u -- %u/%2.2u/%u\n", occasion, now.hour,
@@ -108,6 +103,13 @@ std::string Report(Stats_Kind kind) {
 
 }  // namespace
 
+void Print_Feed_Stats(std::string& report, Stats_Kind kind) {
+  const bool rolling = kind == STATS_ROLLOVER || (kind == STATS_MISC && App_Id == APP_CLEANUP);
+  Feed_Counts counts = Count_Feed_Stories();
+  report += Stats_Detail_On && rolling ? Feed_Table(counts) : Feed_List(counts);
+  report += '\n';
+}
+
 void Print_Db_Stats(Stats_Kind kind) {
   const Lock lock(Stats_Sem);
   if (kind == STATS_SCREEN) {
@@ -115,11 +117,11 @@ void Print_Db_Stats(Stats_Kind kind) {
     return;
   }
   if (kind == STATS_ROLLOVER && CURPACK.cur_packid == 0) {
-    (void)Remove_File(OLD_REPORT_FILE);
-    (void)Rename_File(REPORT_FILE, OLD_REPORT_FILE);
+    std::ignore = Remove_File(OLD_REPORT_FILE);
+    std::ignore = Rename_File(REPORT_FILE, OLD_REPORT_FILE);
   }
   if (const File file(REPORT_FILE, Open_Mode::Append); file) {
-    (void)file.Append(Report(kind));
+    std::ignore = file.Append(Report(kind));
   } else {
     Log_Error(Format("Failed to Open/Create %s\n", REPORT_FILE));
   }

@@ -1,6 +1,8 @@
 // The report on the current pack: its counters, and how its contents split over the feeds.
 #pragma once
 
+#include <string>
+
 namespace karvelon {
 
 // The occasion of a report, which its title names.
@@ -18,5 +20,7 @@ inline bool Stats_Detail_On = false;
 
 // Reads the current pack without a lock. A report that cannot be written is dropped.
 void Print_Db_Stats(Stats_Kind kind);
+// Appends the part on the feeds to a report.
+void Print_Feed_Stats(std::string& report, Stats_Kind kind);
 
 }  // namespace karvelon

@@ -9,11 +9,17 @@
 namespace karvelon {
 
 constexpr size_t SUBJECT_KEY_DIGITS = 5;
+constexpr char SUBJECT_WILDCARD = '?';  // in a key, for any digit
 
-// The code that a key stands for. A wildcard counts as the digit 0.
+constexpr void Wildcards_To_Zero(std::span<char> key) {
+  std::ranges::replace(key, SUBJECT_WILDCARD, '0');
+}
+
+// The code that a key stands for: for a category, the lowest of its range.
 constexpr u16 Subject_Code(std::string_view key) {
   std::array<char, SUBJECT_KEY_DIGITS> digits{};
-  std::ranges::replace_copy(key.substr(0, digits.size()), digits.begin(), '?', '0');
+  key.copy(digits.data(), digits.size());
+  Wildcards_To_Zero(digits);
   return static_cast<u16>(Leading_Number({digits.data(), digits.size()}));
 }
 
@@ -23,7 +29,9 @@ struct Subject {
   std::string_view key;  // the code as written: "16604", or "166??" for all that begin with 166
   u16 code = Subject_Code(key);
 
-  constexpr bool Is_Category() const { return key.find('?') != std::string_view::npos; }
+  constexpr bool Is_Category() const {
+    return key.find(SUBJECT_WILDCARD) != std::string_view::npos;
+  }
 };
 
 // The order of a subject table: by mnemonic, without regard to case.

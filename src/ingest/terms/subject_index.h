@@ -9,14 +9,14 @@ namespace karvelon {
 
 // Takes one token of the subject line of the story being stored, whose counters the caller has
 // cleared (Clear_Category_Counters). Gives the subject's code / 100; 0 for a category or an unknown
-// token; or -6 when the index is full.
+// token; or DB_PACK_FULL.
 [[nodiscard]] int Add_Story_Subject(std::string_view token);
 
-// After the last token, indexes the categories that the story named only as a whole. Gives 0, or
-// the first other result of Add_Subj_Idx.
+// After the last token, indexes the categories that the story named only as a whole. Gives DB_OK,
+// or the first other result of Add_Subj_Idx.
 [[nodiscard]] int Finish_Story_Subjects();
 
-// Enters the story being stored under a code. Gives 0, ALREADY_INDEXED or -6.
+// Enters the story being stored under a code. Gives DB_OK, ALREADY_INDEXED or DB_PACK_FULL.
 [[nodiscard]] int Add_Subj_Idx(u16 code);
 
 // Rebuilds Subj_Chain, which is never stored, for a loaded pack whose tree is sound.

@@ -28,7 +28,7 @@ class Category_Index {
   // Counts a subject for its own category, if it is one, and against every category around it.
   void Mark(const Subject& subject) {
     const std::string_view key = subject.key;
-    if (key.size() < 2 || !Is_Digit(key[0]) || !(Is_Digit(key[1]) || key[1] == '?')) return;
+    if (!Has_Bucket(key)) return;
 
     std::span<Category> around = Bucket(key[0], key[1]);
     if (subject.Is_Category()) {
@@ -37,10 +37,15 @@ class Category_Index {
       around = {own + 1, around.end()};
     }
     Count_Against(around, key);
-    if (key[1] != '?') Count_Against(Bucket(key[0], '?'), key);
+    if (key[1] != SUBJECT_WILDCARD) Count_Against(Bucket(key[0], SUBJECT_WILDCARD), key);
   }
 
  private:
+  // A subject file may hold any key.
+  static bool Has_Bucket(std::string_view key) {
+    return key.size() >= 2 && Is_Digit(key[0]) && (Is_Digit(key[1]) || key[1] == SUBJECT_WILDCARD);
+  }
+
   std::span<Category> Bucket(char first, char second) {
     const std::array start{first, second};
     const std::string_view wanted(start.data(), start.size());
@@ -51,7 +56,8 @@ class Category_Index {
 
   static void Count_Against(std::span<Category> categories, std::string_view key) {
     for (auto& [subject, counter] : categories) {
-      if (key.starts_with(subject->key.substr(0, subject->key.find('?')))) --counter;
+      const std::string_view prefix = subject->key.substr(0, subject->key.find(SUBJECT_WILDCARD));
+      if (key.starts_with(prefix)) --counter;
     }
   }
 

@@ -19,8 +19,8 @@ struct Category {
   i16 counter;  // up for each time the story names it, down for each subject inside it
 };
 
-// Loads the subject file and indexes the categories of both tables. Gives 0; -10 with a message
-// when the file cannot be loaded; or -1 with db_errno set.
+// Loads the subject file and indexes the categories of both tables. Gives DB_OK; DB_BAD_SETUP with
+// a message when the file cannot be loaded; or DB_FAILED with db_errno set.
 [[nodiscard]] int Load_Subjects();
 [[nodiscard]] int Index_Builtin_Categories();
 // Whether the loaded file has a version, and not the one that is known to be wrong.

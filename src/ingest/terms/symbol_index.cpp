@@ -28,14 +28,16 @@ Word With_Exchange(std::string_view symbol, std::string_view exchange, u8 feed) 
 
 // A token of the two parts `left`.`right`, as the feed means it.
 Word International_Ticker(std::string_view left, std::string_view right, u8 feed) {
-  if (right.empty() || right.size() > MAX_SYMBOL_LENGTH || left.size() > MAX_SYMBOL_LENGTH)
+  if (right.empty() || right.size() > MAX_SYMBOL_LENGTH || left.size() > MAX_SYMBOL_LENGTH) {
     return {};
+  }
   if (ANGLE_BRACKET_FEEDS.Has(feed)) {
     return right.size() <= MAX_EXCHANGE_SUFFIX ? With_Exchange(left, right, feed) : Word();
   }
   if (!EXCHANGE_PREFIX_FEEDS.Has(feed)) return Upper_Case(left);
-  if (right.size() > left.size())
+  if (right.size() > left.size()) {
     return left.size() == 1 ? With_Exchange(right, left, feed) : Word();
+  }
   return right.size() == 1 ? Upper_Case(left) : Word();
 }
 

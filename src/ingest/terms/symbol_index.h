@@ -8,15 +8,16 @@
 
 namespace karvelon {
 
-// Indexes one ticker of the story being stored; a token that is no symbol is ignored. Gives 0, or
-// -6 when a table of the pack is full.
+// Indexes one ticker of the story being stored; a token that is no symbol is ignored. Gives DB_OK
+// or DB_PACK_FULL.
 [[nodiscard]] int Add_Story_Ticker(std::string_view token, u8 feed);
 
-// Enters the story being stored under a symbol number. Gives 0, ALREADY_INDEXED or -6.
+// Enters the story being stored under a symbol number. Gives DB_OK, ALREADY_INDEXED or
+// DB_PACK_FULL.
 [[nodiscard]] int Add_Symbol_Story(i16 symbol);
 
 // The code's index among the current pack's local symbols, to which it is added when new. The code
-// that takes the last place is kept but gives -6, as does any new one after it.
+// that takes the last place is kept but gives DB_PACK_FULL, as does any new one after it.
 [[nodiscard]] int Add_Local_Symbol(u32 code);
 
 // The code's slot in the global dictionary, which is its symbol number in every pack.

@@ -25,9 +25,15 @@ std::string_view From(std::string_view text, auto is_start) {
 }
 
 std::string_view Skip_Spaces(std::string_view text) { return From(text, std::not_fn(Is_Space)); }
+std::string_view Skip_Digits(std::string_view text) { return From(text, std::not_fn(Is_Digit)); }
+std::string_view Skip_To_Digit(std::string_view text) { return From(text, Is_Digit); }
+
+size_t Span_Non_Space(std::string_view text) {
+  return Up_To(text, [](char c) { return Is_Space(c) || c == '\0'; }).size();
+}
 
 std::string_view Cut_At_Space(std::string_view text) {
-  return Up_To(text, [](char c) { return Is_Space(c) || c == '\0'; });
+  return text.substr(0, Span_Non_Space(text));
 }
 
 // The value behind the first occurrence of a key, even when it stands on a later line.
@@ -41,7 +47,7 @@ u16 Get_Xlat_Key_U16(std::string_view text, std::string_view key) {
 }
 
 std::string_view Next_Number(std::string_view text) {
-  return From(From(From(text, Is_Digit), std::not_fn(Is_Digit)), Is_Digit);
+  return Skip_To_Digit(Skip_Digits(Skip_To_Digit(text)));
 }
 
 // Takes the next line that is not blank off a text.

@@ -10,24 +10,9 @@ namespace {
 constexpr size_t LONGEST_INDEXED_NUMBER = 5;
 
 // What stands before the apostrophe of a negation.
-constexpr auto Contraction_Heads = std::to_array<std::string_view>({
-    "AIN",
-    "AREN",
-    "CAN",
-    "COULDN",
-    "DIDN",
-    "DOESN",
-    "DON",
-    "HADN",
-    "HASN",
-    "HAVEN",
-    "ISN",
-    "SHOULDN",
-    "WASN",
-    "WEREN",
-    "WON",
-    "WOULDN",
-});
+constexpr auto Contraction_Heads = std::to_array<std::string_view>(
+    {"AIN", "AREN", "CAN", "COULDN", "DIDN", "DOESN", "DON", "HADN", "HASN", "HAVEN", "ISN",
+     "SHOULDN", "WASN", "WEREN", "WON", "WOULDN"});
 
 constexpr auto Stop_Words = std::to_array<std::string_view>({
     "A",    "AM",    "AND", "ARE",    "BE",    "BEEN",  "BUT",   "BY",    "COULD", "DID",

@@ -21,7 +21,7 @@ constexpr u16 CORE_DICT_VERSION = 4;
 inline std::vector<u16> Core_Dict_Offsets;
 inline std::vector<char> Core_Dict_Text;
 
-// Gives 0, or -1 with db_errno set.
+// Gives DB_OK, or DB_FAILED with db_errno set.
 [[nodiscard]] int Load_Core_Dict();
 
 inline Word_Block Core_Dict() {

@@ -53,8 +53,9 @@ Ticker_Scanner::Finding Ticker_Scanner::Scan_Closely(const Text_Word& word, char
     hiding_ = finding.hidden;
     return finding;
   }
-  if (style_ == Style::Parentheses)
+  if (style_ == Style::Parentheses) {
     return Scan_Bracketed(word, word.before == '(', previous == ')');
+  }
   return Scan_Labelled(word, previous);
 }
 

@@ -6,8 +6,7 @@
 namespace karvelon {
 
 // For a word behind an opening bracket: the ticker that begins with it, with any exchange suffix,
-// up to the feed's closing bracket. Empty when it is none, or the feed does not bracket its
-// tickers.
+// up to the closing bracket. Empty when it is none, or the feed does not bracket its tickers.
 std::string_view Is_Ticker(const Text_Word& word, u8 feed);
 
 // Follows the words of one text, and tells which of them belong to tickers.

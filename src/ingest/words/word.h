@@ -19,8 +19,9 @@ inline Word Upper_Case(std::string_view word) {
 // A table, since it is asked about every byte of every story.
 inline constexpr auto WORD_CHARS = [] {
   std::array<bool, 256> table{};
-  for (char c = ' '; c <= 'z'; ++c)
+  for (char c = ' '; c <= 'z'; ++c) {
     table[static_cast<u8>(c)] = Is_Letter(c) || Is_Digit(c) || c == '&';
+  }
   return table;
 }();
 

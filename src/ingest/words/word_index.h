@@ -10,14 +10,15 @@
 
 namespace karvelon {
 
-// Each records one occurrence in the story being stored, and gives 0, or -6 when the pack is full.
-// Nothing has then changed, except that the last occurrence that a word can have is still recorded.
+// Each records one occurrence in the story being stored. When it gives DB_PACK_FULL nothing has
+// changed, except that the last occurrence that a word can have is still recorded.
 // `written` is the word as the story has it, for the word dump.
 [[nodiscard]] int Add_Core_Word_Ref(u16 code, u16 position);
 [[nodiscard]] int Add_Word_Occurrence(std::string_view word, u16 position,
                                       std::string_view written);
 
-// The word's slot in the current pack's local dictionary, to which it is added when new; or -6.
+// The word's slot in the current pack's local dictionary, to which it is added when new; or
+// DB_PACK_FULL.
 [[nodiscard]] int Add_Local_Word(std::string_view word, std::string_view written);
 
 // The word's number in the global dictionary.
