@@ -7,6 +7,7 @@
 
 #include "format/keys.h"
 #include "ingest/terms/symbol_code.h"
+#include "rollover/new_pack.h"
 #include "storage/query_gate.h"
 #include "storage/settings.h"
 #include "storage/tables/cur_area.h"
@@ -254,30 +255,36 @@ void Expect_All_At_Rest() {
       .join();
 }
 
+// Fills pack 1 anew, whatever a roll-over has left of it.
+void Refill() {
+  Start_New_Pack(1);
+  Save_Database();
+  Store_Stories(Generate_Stories(8));
+}
+
 Call_Trace Writes_Of_A_Rollover() {
+  Refill();
   const Interception disk;
-  In_Own_Process([&] {
-    Open_Database(Opening::Service);
-    Put_File("calls", Stored_Form(disk.Trace().size()));
-    Roll_Over();
-  });
+  Roll_Over();
   Call_Trace trace = disk.Trace();
-  trace.erase(trace.begin(), trace.begin() + Peek<i64>("calls", 0));  // those of the open
   std::erase_if(trace, [](const Traced_Call& call) { return call.call != Call::Write; });
   return trace;
 }
 
 TEST_F(Rollover, WritesTheDictionaryAndMovesTheRingWhileThePackIsMarked) {
-  std::vector<std::string> files;
-  for (const Traced_Call& write : Writes_Of_A_Rollover()) {
-    const std::string file = fs::path(write.path).filename();
-    if (write.Is_On("main/" + file) && (files.empty() || files.back() != file))
-      files.push_back(file);
-  }
-  ASSERT_GT(files.size(), 6U);
-  files.erase(files.begin() + 1, files.end() - 5);
-  EXPECT_THAT(files, ElementsAre("header.np", "glob0.dic", "curperm.np", "header.np", "fldbms.knt",
-                                 "header.np"));
+  In_Own_Process([] {
+    Open_Database();
+    std::vector<std::string> files;
+    for (const Traced_Call& write : Writes_Of_A_Rollover()) {
+      const std::string file = fs::path(write.path).filename();
+      if (write.Is_On("main/" + file) && (files.empty() || files.back() != file))
+        files.push_back(file);
+    }
+    ASSERT_GT(files.size(), 6U);
+    files.erase(files.begin() + 1, files.end() - 5);
+    EXPECT_THAT(files, ElementsAre("header.np", "glob0.dic", "curperm.np", "header.np",
+                                   "fldbms.knt", "header.np"));
+  });
 }
 
 // Whether the write is one of a run of equal pieces, and not the last.
@@ -288,34 +295,25 @@ bool Is_Continued(const Traced_Call& write, const Call_Trace& trace) {
   });
 }
 
-class Failing_Write : public Rollover,
-                      public testing::WithParamInterface<std::pair<std::string, int>> {};
-
-TEST_P(Failing_Write, GivesItsCodeAndLeavesNothingRunningOrLocked) {
-  const std::string& database = GetParam().first;
-  Copy_Directory(site_.Main(), "start");
-  const Call_Trace trace = Writes_Of_A_Rollover();
-  ASSERT_GT(trace.size(), 50U);
-  for (size_t i = 0; i < trace.size(); ++i) {
-    if (fs::path(trace[i].path).parent_path().filename() != database) continue;
-    if (Is_Continued(trace[i], trace)) continue;
-    SCOPED_TRACE(trace[i]);
-    Copy_Directory("start", site_.Main());
-    In_Own_Process([&] {
-      Open_Database(Opening::Service);
+TEST_F(Rollover, GivesTheCodeOfAnyWriteThatFailsAndLeavesNothingRunningOrLocked) {
+  In_Own_Process([&] {
+    Open_Database(Opening::Service);
+    const Call_Trace trace = Writes_Of_A_Rollover();
+    ASSERT_GT(trace.size(), 50U);
+    for (size_t i = 0; i < trace.size(); ++i) {
+      if (Is_Continued(trace[i], trace)) continue;
+      SCOPED_TRACE(trace[i]);
+      Refill();
       const Interception disk({Fault_At(trace, i)});
-      EXPECT_EQ(Rollover_Pack(), GetParam().second);
+      const bool on_main = fs::path(trace[i].path).parent_path().filename() == "main";
+      EXPECT_EQ(Rollover_Pack(), on_main ? -5 : -105);
       Expect_All_At_Rest();
-    });
-    // The first write sets Main's mark; the last one only takes away the Backup's.
-    const bool marked = i != 0 && i != trace.size() - 1;
-    EXPECT_EQ(Peek<u8>(site_.Main() / "header.np", sizeof(PACK_HDR)), marked);
-  }
+      // The first write sets Main's mark; the last one only takes away the Backup's.
+      const bool marked = i != 0 && i != trace.size() - 1;
+      EXPECT_EQ(Peek<u8>(site_.Main() / "header.np", sizeof(PACK_HDR)), marked);
+    }
+  });
 }
-
-INSTANTIATE_TEST_SUITE_P(Rollover, Failing_Write,
-                         testing::Values(std::pair{"main", -5}, std::pair{"backup", -105}),
-                         [](const auto& failing) { return failing.param.first; });
 
 TEST_F(Rollover, NamesTheFirstOfTheJobsThatFailed) {
   In_Own_Process([] {
