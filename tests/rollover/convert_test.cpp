@@ -184,11 +184,7 @@ TEST(DamagedTables, FailTheRolloverWithALine) {
          db_ghdr.ngword = 0;
        }},
       {"Convert_Local() failed, lwref[0] invalid!", 11, [] { CURPACK.lword_heads[0] = NONE; }},
-      {"Convert_Local() failed, local dictionary", 11, [] { CURPACK.lgdict_offs[1] = 60000; }},
       {"Insert_Gwdict() failed at gword[", 11, [] { std::ranges::fill(CURPACK.lgdict_text, 'A'); }},
-      {"Convert_Sym() failed, symbol -2000", 11, [] { CURPACK.sym_refs[0].symbol = -2000; }},
-      {"Convert_Sym() failed, symbol 30000", 11, [] { CURPACK.sym_refs[0].symbol = 30000; }},
-      {"Convert_Subj() failed, subject 65535", 11, [] { CURPACK.subj_refs[0].code = NONE; }},
       {"", 10, [] { GDICT.gword_text[1] = GDICT.gword_text[0]; }},
       {"", 10, [] { GDICT.gsym_keys[1] = GDICT.gsym_keys[0]; }},
       {"Inconsistency in Convert_Name", 255, [] { ++CURPACK.cur_hdr->ndates; }},

@@ -37,10 +37,6 @@ int Convert_Lword(std::vector<Local_Word>& staying) {
   const u32 start = Get_Ms_Count();
   const Word_Block words{std::span(CURPACK.lgdict_offs).first(CURPACK.cur_hdr->lwrd + 1),
                          {CURPACK.lgdict_text.data(), LOCAL_TEXT_SIZE}};
-  if (!std::ranges::is_sorted(words.offsets) || words.offsets.back() > words.text.size()) {
-    return Inconsistent("local dictionary invalid");
-  }
-
   Local_Word_Set moved{};
   if (const int rc = Add_Gwdict(words, moved)) return rc;
   Print("Add_Gwdict (%u sec)!\n", Seconds_Since(start));

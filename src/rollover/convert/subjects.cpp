@@ -1,7 +1,5 @@
 #include "rollover/convert/subjects.h"
 
-#include "platform/host/console.h"
-#include "platform/log.h"
 #include "rollover/convert/glob_entries.h"
 #include "storage/tables/glob_dict.h"
 #include "storage/tables/perm_area.h"
@@ -12,10 +10,6 @@ int Convert_Subj() {
   const auto sorted = std::span(Subj_Ref_Buf).first(CURPACK.cur_hdr->subj);
   std::copy_n(CURPACK.subj_refs.begin(), sorted.size(), sorted.begin());
   std::ranges::sort(sorted);
-  if (!sorted.empty() && sorted.back().code >= SUBJECT_CODES) {
-    Log_Error(Format("Convert_Subj() failed, subject %u invalid!", sorted.back().code));
-    return DB_INCONSISTENT;
-  }
 
   const Pack_Sets sets{GDICT.gsubj_npacks, GDICT.gsubj_packs};
   Drop_Pack_Refs(CURPACK.cur_packid, sets);

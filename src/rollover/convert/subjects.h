@@ -6,8 +6,7 @@
 namespace karvelon {
 
 // Enters the pack in the subjects' pack sets in place of the pack that it has replaced, and sorts
-// its references into Subj_Ref_Buf. Gives DB_INCONSISTENT, after a log line, for a reference to no
-// subject.
+// its references into Subj_Ref_Buf.
 [[nodiscard]] int Convert_Subj();
 
 // The save job. Mirrored writes what Convert_Subj has made.

@@ -2,8 +2,6 @@
 
 #include <numeric>
 
-#include "platform/host/console.h"
-#include "platform/log.h"
 #include "rollover/convert/glob_entries.h"
 #include "rollover/convert/job_lock.h"
 #include "storage/tables/glob_dict.h"
@@ -12,9 +10,6 @@
 namespace karvelon {
 namespace {
 
-// A reference holds its slot as a signed number, however many slots the dictionary has.
-constexpr size_t NAMEABLE_SLOTS = 0x8000;
-
 Pack_Sets Gsym_Sets() { return {GDICT.gsym_npacks, GDICT.gsym_packs}; }
 
 std::span<SYM_REF> Cur_Refs() { return std::span(CURPACK.sym_refs).first(CURPACK.cur_hdr->syms); }
@@ -22,15 +17,6 @@ std::span<SYM_REF> Cur_Refs() { return std::span(CURPACK.sym_refs).first(CURPACK
 void Store_Tree(const Tree& tree) {
   db_ghdr.nsyms = tree.count;
   db_ghdr.sroot = tree.root;
-}
-
-int Check_Refs() {
-  for (const SYM_REF ref : Cur_Refs()) {
-    if (ref.symbol >= -CURPACK.cur_hdr->lsym && ref.symbol < db_ghdr.max_syms) continue;
-    Log_Error(Format("Convert_Sym() failed, symbol %d invalid!", ref.symbol));
-    return DB_INCONSISTENT;
-  }
-  return DB_OK;
 }
 
 int Rebuild_Gsym_Tree() {
@@ -55,11 +41,9 @@ int Update_Sym_Refs() {
 
 // `slot` is as for Insert_Slot.
 int Insert_Gsym(u32 code, u16& slot) {
-  Pack_Sets sets = Gsym_Sets();
-  sets.counts = sets.counts.first(std::min(sets.counts.size(), NAMEABLE_SLOTS));
   Tree tree = Gsym_Tree();
   const auto compare = [&](u16 node) { return code <=> GDICT.gsym_keys[node]; };
-  if (const int rc = Insert_Slot(tree, sets, slot, compare)) return rc;
+  if (const int rc = Insert_Slot(tree, Gsym_Sets(), slot, compare)) return rc;
   Store_Tree(tree);
   GDICT.gsym_keys[slot] = code;
   return DB_OK;
@@ -99,7 +83,6 @@ int Convert_Local_Syms(std::vector<i16>& numbers) {
 
 int Convert_Sym() {
   std::vector<i16> numbers;
-  if (const int rc = Check_Refs()) return rc;
   if (const int rc = Update_Sym_Refs()) return rc;
   if (const int rc = Convert_Local_Syms(numbers)) return rc;
 

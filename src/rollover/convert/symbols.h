@@ -8,8 +8,7 @@ namespace karvelon {
 // Enters the pack in the symbols' pack sets in place of the pack that it has replaced, and drops
 // the symbols that no pack uses any more. The pack's local symbols become global for as long as
 // there is room; the rest are sorted by code. The references are renumbered and sorted into
-// Sym_Ref_Buf. Gives DB_DUPLICATE_KEY for a code that is in the dictionary twice, and
-// DB_INCONSISTENT, after a log line, for a reference to no symbol.
+// Sym_Ref_Buf. Gives DB_DUPLICATE_KEY for a code that is in the dictionary twice.
 [[nodiscard]] int Convert_Sym();
 
 // The save job. Mirrored writes what Convert_Sym has made.
