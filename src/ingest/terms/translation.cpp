@@ -70,9 +70,9 @@ u16 Code_Of(std::string_view key, std::span<const XLAT_TABLE> tables, u16 n) {
 }
 
 int Read_Xlat_Table(const File& file, std::span<XLAT_TABLE> tables, u16 n) {
+  if (file.Size() > MAX_FILE_SIZE) return XLAT_TOO_LARGE;
   std::optional<std::string> contents = file.Read_All();
   if (!contents) return EIO;
-  if (contents->size() > MAX_FILE_SIZE) return XLAT_TOO_LARGE;
   // The last byte is a line end or an end-of-file mark, unless an editor left both out.
   if (!contents->empty() && Is_Control(contents->back())) contents->pop_back();
 

@@ -14,6 +14,8 @@
 namespace karvelon {
 namespace {
 
+constexpr u64 LONGEST_TEXT = 16 << 20;
+
 int Open_Flags(Open_Mode mode) {
   switch (mode) {
     case Open_Mode::Read: return O_RDONLY;
@@ -35,6 +37,11 @@ int Clear_Of_Console(int fd) {
 
 int Open_Descriptor(std::string_view path, int flags) {
   const std::string name = Host_Path(path);
+  // Opening a named pipe would wait, perhaps for ever, for somebody to open its other end.
+  if (std::error_code ignored; std::filesystem::is_fifo(name, ignored)) {
+    errno = EINVAL;
+    return -1;
+  }
   return Clear_Of_Console(
       Uninterrupted([&] { return ::open(name.c_str(), flags | O_CLOEXEC, 0666); }));
 }
@@ -83,7 +90,7 @@ std::optional<size_t> File::Read_Up_To(Bytes buffer, u64 offset) const {
 
 std::optional<std::string> File::Read_All() const {
   const auto size = Size();
-  if (!size) return std::nullopt;
+  if (!size || *size > LONGEST_TEXT) return std::nullopt;
   std::string text(*size, '\0');
   if (!Fread(*this, Bytes_Of(text), 0)) return std::nullopt;
   return text;
