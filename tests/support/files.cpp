@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <set>
 #include <stdexcept>
 
@@ -27,9 +28,14 @@ class Direct_File {
 
   u64 Size() const { return ::lseek(fd_, 0, SEEK_END); }
 
+  void Read(u64 offset, std::span<char> text) const {
+    Require(::syscall(SYS_pread64, fd_, text.data(), text.size(), offset) == std::ssize(text),
+            "read");
+  }
+
   std::string Read(u64 offset, size_t size) const {
     std::string text(size, '\0');
-    Require(::syscall(SYS_pread64, fd_, text.data(), size, offset) == std::ssize(text), "read");
+    Read(offset, text);
     return text;
   }
 
@@ -56,13 +62,17 @@ class Direct_File {
 };
 
 void Copy_Sparse(const fs::path& from, const fs::path& to) {
+  // Not from the heap, where under a sanitizer it would cost more than the copying.
+  std::array<char, 32 * 1024> buffer;
+  static constexpr decltype(buffer) ZEROS{};
   const Direct_File source(from, O_RDONLY);
   const Direct_File target(to, O_WRONLY | O_CREAT | O_TRUNC);
   const u64 size = source.Size();
   fs::resize_file(to, size);
   for (u64 at = source.Next_Data(0, size); at < size; at = source.Next_Data(at, size)) {
-    const std::string data = source.Read(at, std::min(source.Next_Hole(at) - at, CHUNK_SIZE));
-    if (data != std::string(data.size(), '\0')) target.Write(at, data);
+    const std::string_view data(buffer.data(), std::min(source.Next_Hole(at) - at, buffer.size()));
+    source.Read(at, std::span(buffer).first(data.size()));
+    if (!std::string_view(ZEROS.data(), ZEROS.size()).starts_with(data)) target.Write(at, data);
     at += data.size();
   }
 }
