@@ -85,12 +85,18 @@ u64 Data_Size(const File& source, Db_File file) {
   return last == END_BYTE ? *size - 1 : *size;
 }
 
-void Copy_File(Db_File file, Bytes buffers) {
-  const File source = Db_Fopen(file, Open_Mode::Read, SOURCE_DB);
-  if (!source) {
+std::array<File, DB_FILES> Open_Source_Files() {
+  std::array<File, DB_FILES> sources;
+  for (const Db_File file : ALL_DB_FILES) {
+    sources[file] = Db_Fopen(file, Open_Mode::Read, SOURCE_DB);
+    if (sources[file]) continue;
     db_errno = DB_OPEN_FAILED;
-    Abort_Copy("TWINNEX Failed");
+    Abort_Copy("TWINNEX Failed", "cannot open " + Db_File_Path(file, SOURCE_DB));
   }
+  return sources;
+}
+
+void Copy_File(Db_File file, const File& source, Bytes buffers) {
   Dest_File dest = Create_Dest_File(DESTINATION_DB, file, Data_Size(source, file));
   Copy_File_Data(source, dest, buffers);
   Close_Dest_File(dest);
@@ -115,11 +121,12 @@ int Run_Twinnex(std::span<const std::string_view> arguments) {
   // The destination may be the only good copy, so whatever can be refused is refused first.
   Get_Npdir(arguments[0], arguments[1]);
   LoadHdr();
+  const auto sources = Open_Source_Files();
   std::vector<u8> buffers = Alloc_Buffers(options.nFileBuf);
 
   Empty_Destination();
   Check_Space(options.margin);
-  for (const Db_File file : COPY_ORDER) Copy_File(file, buffers);
+  for (const Db_File file : COPY_ORDER) Copy_File(file, sources[file], buffers);
   Sync_Destination_Dirs();
   return 0;
 }

@@ -149,6 +149,11 @@ TEST_F(Twinnex, RefusesBeforeItRemovesAnything) {
          fs::rename(source / "np3", copy / "np3");
          fs::create_symlink(copy / "np3", source / "np3");
        }},
+      {"(-8): TWINNEX Failed",
+       [&] {
+         fs::remove(source / "time.idx");
+         fs::create_directory(source / "time.idx");
+       }},
       {"(0): Cannot Read cuaprckid_old", [&] { Put_File(source / "curperm.np", "abc"); }},
       {"(0): Cannot Read db_ghdr", [&] { fs::resize_file(source / "glob1.dic", 17); }},
       {"(0): Corrupted Global Dictionary", [&] { Patch_File(source / "glob1.dic", 0, "\x01"); }},
