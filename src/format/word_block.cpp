@@ -56,6 +56,13 @@ bool Word_Block::Is_Sound() const {
   return true;
 }
 
+bool Word_Block::Has_Whole_Words() const {
+  for (size_t i = 0; i < size(); ++i) {
+    if (Shared_Length((*this)[i]) != 0) return false;
+  }
+  return true;
+}
+
 std::optional<u16> Find_Word_In_Block(std::string_view word, const Word_Block& block) {
   return Search<Compare_Bytes>(word, block);
 }

@@ -35,6 +35,8 @@ struct Word_Block {
   // Whether a block read from a file is safe to search: every entry lies inside the text, and
   // every front-coded one has the bytes that it borrows.
   bool Is_Sound() const;
+  // Whether a sound block has no front-coded entry, and so stays sound in any order.
+  bool Has_Whole_Words() const;
 };
 
 // The index of a word in a sound block that is in the order of Compare_Bytes.

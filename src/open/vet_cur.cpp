@@ -57,12 +57,17 @@ bool Core_Words_Are_Sound(Cur_Area& cur, const PACK_HDR& hdr) {
                           CORE_BLOCK().size());
 }
 
-bool Other_Words_Are_Sound(Cur_Area& cur, const PACK_HDR& hdr) {
-  const auto is_head = [&](u16 head) { return head < hdr.wrefs && cur.word_refs[head].In_Use(); };
+// The next word is written at `lbyte`, and the roll-over will sort them all.
+bool Local_Text_Is_Sound(Cur_Area& cur, const PACK_HDR& hdr) {
   const Word_Block local{std::span(cur.lgdict_offs).first(hdr.lwrd + 1),
                          {cur.lgdict_text.data(), hdr.lbyte}};
-  return (hdr.lwrd == 0 || local.Is_Sound()) &&
-         std::ranges::all_of(std::span(cur.lword_heads).first(hdr.lwrd), is_head) &&
+  return hdr.lwrd == 0 ||
+         (local.offsets.back() == hdr.lbyte && local.Is_Sound() && local.Has_Whole_Words());
+}
+
+bool Other_Words_Are_Sound(Cur_Area& cur, const PACK_HDR& hdr) {
+  const auto is_head = [&](u16 head) { return head < hdr.wrefs && cur.word_refs[head].In_Use(); };
+  return std::ranges::all_of(std::span(cur.lword_heads).first(hdr.lwrd), is_head) &&
          std::ranges::all_of(cur.gword_heads,
                              [&](u16 head) { return head == NONE || is_head(head); }) &&
          Chains_Are_Sound(std::span(cur.word_refs).first(hdr.wrefs), cur.word_last,
@@ -96,6 +101,7 @@ int Vet_Cur_Area() {
   } checks[]{
       {Trees_Are_Sound, CURPERM_NP, "trees"},
       {Core_Words_Are_Sound, CDICT_NP, "word chains"},
+      {Local_Text_Is_Sound, LGDICT_NP, "words"},
       {Other_Words_Are_Sound, LGDICT_NP, "word chains"},
       {Symbols_Are_Sound, DATE_IDX, "symbols"},
       {Subjects_Are_Sound, SUBJ_IDX, "subjects"},

@@ -65,6 +65,7 @@ TEST_F(Open, RefusesNumbersThatLeadAstray) {
       {"main/subj.idx", 2 * 57344, 0xFFFF, -4},
       {"main/lgdict.np", 688130 + 2, 0xFFF0, -4},
       {"main/lgdict.np", 2 * 688130 + 2, 0xFFF0, -4},
+      {"main/header.np", CUR_HEADER + 0x16, 45000, -4},
       {"main/linkhdr.np", 2 * 280134, 257, -4},
       {"main/glob0.dic", 0, 0x3001, -11},
       {"main/glob0.dic", 3, 0, -11},
@@ -83,6 +84,14 @@ TEST_F(Open, RefusesNumbersThatLeadAstray) {
     Expect_Open(error);
     Poke(file, offset, former);
   }
+}
+
+// It could borrow from the word before it now, but not once the roll-over has sorted them.
+TEST_F(Open, RefusesFrontCodingInTheCurrentPack) {
+  const auto second_word = Peek<u16>("main/lgdict.np", Local_Offsets_Area(2, 1).offset + 2);
+  ASSERT_GE(second_word, 2);
+  Patch_File("main/lgdict.np", Local_Text_Area(2, MAX_LOCAL_WORDS).offset + second_word, "\xFF");
+  Expect_Open(-4);
 }
 
 TEST_F(Open, SaysWhyAFileIsOfNoUse) {
