@@ -114,14 +114,10 @@ class Damage : public ::testing::Test {
     const u16 phase = is_status || dice.Percent(20) ? dice.Below(3) : 0;
     Restore(whole_ring, phase);
 
-    std::vector<Mutation> mutations(1 + dice.Rank(4));
-    std::string story = "seed " + std::to_string(seed) + ", phase " + std::to_string(phase) + ", ";
-    story += target.file;
-    for (Mutation& mutation : mutations) {
-      mutation = Make_Mutation(dice, dirs.front(), target);
-      story += mutation.Description();
-    }
-    SCOPED_TRACE(story);
+    const std::vector<Mutation> mutations = Make_Mutations(dice, dirs.front(), target);
+    std::string round = Format("seed %u, phase %u, %s", seed, phase, target.file.c_str());
+    for (const Mutation& mutation : mutations) round += mutation.Description();
+    SCOPED_TRACE(round);
     const auto damage = [&] {
       for (const fs::path& dir : dirs) {
         for (const Mutation& mutation : mutations) mutation.Apply(dir / target.file);
@@ -146,7 +142,11 @@ class Damage : public ::testing::Test {
       Restore(whole_ring, phase);
       damage();
     }
-    EXPECT_THAT(Serve(), AnyOf(SERVED, REFUSED));
+    if (const int status = Serve(); status != SERVED && status != REFUSED) {
+      // The one refusal that ends the process.
+      EXPECT_EQ(status, static_cast<u8>(DB_FAILED));
+      EXPECT_THAT(File_Text("DB.LOG"), HasSubstr("Inconsistency in Convert_Name"));
+    }
   }
 
   void Play(std::span<const Target> targets, const std::vector<fs::path>& dirs) const {

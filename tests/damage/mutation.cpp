@@ -116,12 +116,11 @@ u32 Boundary_Value(Dice& dice) {
 
 // Mostly a place that holds something other than the filling of an empty entry.
 size_t Pick_Place(Dice& dice, std::string_view sound) {
-  std::vector<size_t> places;
-  for (size_t at = 0; at < sound.size(); ++at) {
-    if (sound[at] != '\0' && sound[at] != '\xFF') places.push_back(at);
+  size_t at = dice.Below(sound.size());
+  const auto is_filling = [&] { return sound[at] == '\0' || sound[at] == '\xFF'; };
+  for (int tries = dice.Percent(70) ? 2000 : 0; tries > 0 && is_filling(); --tries) {
+    at = dice.Below(sound.size());
   }
-  const size_t at =
-      places.empty() || dice.Percent(30) ? dice.Below(sound.size()) : dice.Any(places);
   return dice.Percent(80) ? at & ~size_t{1} : at;
 }
 
@@ -183,11 +182,18 @@ std::string Mutation::Description() const {
   return text + Format(", %zu bytes]", bytes.size());
 }
 
-Mutation Make_Mutation(Dice& dice, const fs::path& dir, const Target& target) {
+std::vector<Mutation> Make_Mutations(Dice& dice, const fs::path& dir, const Target& target) {
   const std::string sound = File_Text(dir / target.file, target.offset, target.size);
-  const size_t at = Pick_Place(dice, sound);
-  if (dice.Percent(4)) return {target.offset + at, ""};
-  return {target.offset + at, Wrong_Bytes(dice, sound, at).substr(0, sound.size() - at)};
+  if (dice.Percent(6)) return {{target.offset + Pick_Place(dice, sound), ""}};
+
+  // Few get past the checks of the open; many try a table that nothing checks.
+  const size_t most = dice.Percent(50) ? 2 : std::min<size_t>(sound.size() / 8 + 1, 60);
+  std::vector<Mutation> mutations(1 + dice.Below(most));
+  for (Mutation& mutation : mutations) {
+    const size_t at = Pick_Place(dice, sound);
+    mutation = {target.offset + at, Wrong_Bytes(dice, sound, at).substr(0, sound.size() - at)};
+  }
+  return mutations;
 }
 
 }  // namespace karvelon::test

@@ -28,7 +28,7 @@ struct Mutation {
   std::string Description() const;
 };
 
-// A mutation within `target`, whose sound content is in `dir`.
-Mutation Make_Mutation(Dice& dice, const fs::path& dir, const Target& target);
+// One cut or some overwrites within `target`, whose sound content is in `dir`.
+std::vector<Mutation> Make_Mutations(Dice& dice, const fs::path& dir, const Target& target);
 
 }  // namespace karvelon::test

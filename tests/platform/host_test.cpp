@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 #include <thread>
@@ -102,6 +103,17 @@ TEST(Disk, EmptyingSparesSubdirectoriesLinkTargetsAndTheKeptFile) {
   EXPECT_FALSE(fs::exists(db / "DATA.DIR"));
   EXPECT_FALSE(Remove_Files_In("absent"));
   EXPECT_FALSE(Remove_Files_In(""));
+}
+
+TEST(Files, NeitherWaitsForAPipeNorSwallowsAHugeText) {
+  const Sandbox box;
+  ASSERT_EQ(::mkfifo("pipe", 0600), 0);
+  for (const Open_Mode mode : {Open_Mode::Read, Open_Mode::Update, Open_Mode::Append}) {
+    EXPECT_FALSE(File("pipe", mode));
+  }
+  Put_File("huge", "");
+  fs::resize_file("huge", u64{1} << 40);
+  EXPECT_EQ(File("huge", Open_Mode::Read).Read_All(), std::nullopt);
 }
 
 TEST(Process, TheFileLimitOnlyRises) {

@@ -21,7 +21,8 @@ enum class Open_Mode {
 class File {
  public:
   File() = default;
-  // Holds no file when the open fails; errno then tells why. A directory does not open.
+  // Holds no file when the open fails; errno then tells why. A directory or a named pipe does
+  // not open.
   File(std::string_view path, Open_Mode mode);
   File(File&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
   File& operator=(File&& other) noexcept;
@@ -33,6 +34,7 @@ class File {
   [[nodiscard]] std::optional<u64> Size() const;
   // Reads until the buffer is full or the file ends. Gives the count, or nothing on an error.
   [[nodiscard]] std::optional<size_t> Read_Up_To(Bytes buffer, u64 offset) const;
+  // For the small text files. Gives nothing on an error, and for a file of more than 16 MiB.
   [[nodiscard]] std::optional<std::string> Read_All() const;
   // Writes behind whatever was written or opened for appending before.
   [[nodiscard]] bool Append(std::string_view text) const;
