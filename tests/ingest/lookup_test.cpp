@@ -40,6 +40,9 @@ TEST_F(Lookup, FindsEveryStoryByNameAndMinuteBeforeAndAfterItsPackCloses) {
       }
     };
     expect_all_found();
+    // A save, and a roll-over until it closes the gate, leave lookups running beside this mark.
+    Pack_Hdrs[ids.back().pack].state = PACK_BEING_SAVED;
+    expect_all_found();
     Roll_Over();
     expect_all_found();
 

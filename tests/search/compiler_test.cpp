@@ -11,7 +11,7 @@ namespace {
 
 bool Is_Refused(const std::string& text, u16 user = 0) {
   QUERY query;
-  return Compile_Query(text, user, query) == -1 && query.clauses == 0;
+  return Compile_Query(text, user, query) == DB_FAILED && query.clauses == 0;
 }
 
 std::string Repeated(const std::string& text, size_t times) {
@@ -172,7 +172,7 @@ TEST(QueryCompiler, ReadsKeywordLists) {
   Search_Site().Open([&] {
     for (const auto& [list, shape] : cases) {
       QUERY query{};
-      EXPECT_EQ(Compile_Keywords(list, query) == 0 ? Shape_Of(query) : refused, shape) << list;
+      EXPECT_EQ(Compile_Keywords(list, query) == DB_OK ? Shape_Of(query) : refused, shape) << list;
     }
     Index_Numbers_On = false;
     EXPECT_EQ(Shape_Of(Compiled(R"(KEY=(1995 b2b B2B "oil 1995 price"))")), "l[c_c]");
@@ -195,7 +195,7 @@ TEST(QueryCompiler, GivesASoundRecordOrNoneForAnyText) {
         text.replace(dice.Below(text.size()), dice.Below(4), piece);
       }
       QUERY query;
-      if (Compile_Query(text, 0, query) != 0) {
+      if (Compile_Query(text, 0, query) != DB_OK) {
         ASSERT_EQ(query.clauses, 0) << text;
       } else if ((query.clauses & CLAUSE_KEY) != 0) {
         ASSERT_TRUE(Has_Sound_Keywords(query)) << text;

@@ -198,8 +198,12 @@ TEST(Evaluation, StoresARequestOnlyWhenSomePackCanMatch) {
   };
   static constexpr int UNTOUCHED = 99;
   static constexpr Case CASES[] = {
-      {"KEY=(gold", 0, -1, UNTOUCHED}, {" ", 0, 0, UNTOUCHED},  {"KEY=(xyzzy)", 0, 0, UNTOUCHED},
-      {"KEY=(gold)", 10500, -18, -18}, {"KEY=(gold)", 0, 2, 0}, {"KEY=(quux)", 10000, 1, 1},
+      {"KEY=(gold", 0, DB_FAILED, UNTOUCHED},
+      {" ", 0, 0, UNTOUCHED},
+      {"KEY=(xyzzy)", 0, 0, UNTOUCHED},
+      {"KEY=(gold)", 10500, DB_OUT_OF_RANGE, DB_OUT_OF_RANGE},
+      {"KEY=(gold)", 0, 2, 0},
+      {"KEY=(quux)", 10000, 1, 1},
   };
   const auto body = [] {
     Store_Small_Ring();
@@ -295,8 +299,9 @@ TEST(Evaluation, SurvivesDamagedQueryRecords) {
     for (const size_t offset : fields) {
       for (const u8 value : {0, 1, 41, 80, 127, 255}) {
         QUERY query = sound;
-        if (offset >= offsetof(QUERY, subj_hi))
+        if (offset >= offsetof(QUERY, subj_hi)) {
           query.clauses |= value == 1 ? CLAUSE_SRC : CLAUSE_NPK;
+        }
         Bytes_Of(query)[offset] = value;
         EXPECT_THAT(Selected(query), testing::Each(testing::Lt(3)));
         for (const u16 pack : {0, 1}) EXPECT_THAT(Hits(pack, query), testing::Each(testing::Lt(4)));

@@ -6,6 +6,7 @@
 #include "ingest/process_story.h"
 #include "platform/shared_segments.h"
 #include "search/query/clauses.h"
+#include "storage/status.h"
 #include "support/sandbox.h"
 #include "support/stories/writer.h"
 
@@ -54,7 +55,7 @@ inline std::vector<int> Members(Const_Bytes set) {
 
 inline QUERY Compiled(const std::string& text, u16 user = 0) {
   QUERY query;
-  EXPECT_EQ(Compile_Query(text, user, query), 0) << text;
+  EXPECT_EQ(Compile_Query(text, user, query), DB_OK) << text;
   return query;
 }
 

@@ -10,12 +10,13 @@
 namespace karvelon {
 namespace {
 
-// The packs that have days, newest first.
+// The packs that have days, newest first. A header's state does not matter: the open has emptied
+// the unfinished packs, and a save marks the current one while lookups run.
 std::vector<u16> Dated_Packs() {
   std::vector<u16> packs;
   for (u16 age = 0; age < npacks; ++age) {
     const u16 pack = Pack_Before(CURPACK.cur_packid, age);
-    if (Pack_Hdrs[pack].Holds_Stories() && Pack_Hdrs[pack].dt != 0) packs.push_back(pack);
+    if (Is_Stored({pack, 0}) && Pack_Hdrs[pack].dt != 0) packs.push_back(pack);
   }
   return packs;
 }
@@ -47,11 +48,7 @@ int Time_Range_Of_Day(u16 pack, u32 date, u16 minute, Story_Run& run) {
   const PACK_HDR& hdr = Pack_Hdrs[pack];
   if (date < hdr.daytab[0].date) return MINUTE_BEFORE_PACK;
   if (date > hdr.daytab[hdr.dt].date) return MINUTE_AFTER_PACK;
-  run = {0, 0};
-  for (const DAY_ENTRY day : std::span(hdr.daytab).subspan(1, hdr.dt)) {
-    if (day.date < date) run.first = day.story + 1;
-    if (day.date <= date) run.last = day.story;
-  }
+  run = Run_Of_Days(hdr, date, date);
   return Time_Range_In_Pack(pack, minute, run);
 }
 
@@ -83,6 +80,15 @@ u16 Nth_Previous_Date_Pack(u32 date, u16 n) {
     reached = pack;
   }
   return reached;
+}
+
+Story_Run Run_Of_Days(const PACK_HDR& hdr, u32 from, u32 to) {
+  Story_Run run{0, 0};
+  for (const DAY_ENTRY day : std::span(hdr.daytab).subspan(1, hdr.dt)) {
+    if (day.date < from) run.first = day.story + 1;
+    if (day.date <= to) run.last = day.story;
+  }
+  return run;
 }
 
 int Cmp_Time_Entry(MINUTE_REF entry, u16 minute, Story_Run run) {

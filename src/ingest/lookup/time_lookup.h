@@ -2,6 +2,7 @@
 #pragma once
 
 #include "format/records/index.h"
+#include "format/records/pack_hdr.h"
 #include "format/records/story.h"
 
 namespace karvelon {
@@ -16,6 +17,10 @@ struct Story_Run {
   u16 first;
   u16 last;
 };
+
+// The stories of a range of days, in a pack whose first day is not after `to`. When there are none,
+// `first` is above `last`.
+Story_Run Run_Of_Days(const PACK_HDR& hdr, u32 from, u32 to);
 
 // Orders an entry against a minute that is sought among the stories of `run`.
 int Cmp_Time_Entry(MINUTE_REF entry, u16 minute, Story_Run run);

@@ -1,5 +1,7 @@
 #include "search/evaluate/eval_query.h"
 
+#include "bitmaps/summaries.h"
+#include "ingest/lookup/time_lookup.h"
 #include "platform/shared_segments.h"
 #include "search/evaluate/references.h"
 #include "search/evaluate/words/keyword_search.h"
@@ -42,7 +44,7 @@ std::string_view Feed_Family(u16 feed) {
 
 STORY_BMS Stories_Of_Feed_Slot(u16 pack, u8 slot) {
   if (pack == CURPACK.cur_packid) return CURPACK.src_bms[slot];
-  if (Feed_Knt[slot][pack].count == 0) return {};
+  if (Read_Count(Feed_Knt[slot][pack]) == 0) return {};
   STORY_BMS stories;
   return Read_Region(FEED_SETS.Bitmap(pack, slot), stories) == DB_OK ? stories : STORY_BMS{};
 }
@@ -66,13 +68,7 @@ u16 Eval_Query(u16 pack, const QUERY& query, STORY_BMS& stories) {
 STORY_BMS Stories_In_Date_Range(u16 pack, u32 from, u32 to) {
   const PACK_HDR& hdr = Pack_Hdrs[pack];
   if (from > to || hdr.dt == 0 || hdr.daytab[0].date > to) return {};
-  // Stories are stored in order of arrival, so a range of days is a range of stories.
-  int first = 0;
-  int last = 0;
-  for (const DAY_ENTRY day : std::span(hdr.daytab).subspan(1, hdr.dt)) {
-    if (day.date < from) first = day.story + 1;
-    if (day.date <= to) last = day.story;
-  }
+  const auto [first, last] = Run_Of_Days(hdr, from, to);
   return first <= last && last < MAX_STORIES ? Bms_Range(first, last) : STORY_BMS{};
 }
 

@@ -24,8 +24,8 @@ template <class Ref, size_t Capacity>
 std::span<const Ref> Read_Stretch(Region slot, Stretch stretch, std::array<Ref, Capacity>& buffer) {
   const std::span refs = std::span(buffer).first(stretch.count);
   if (refs.empty()) return {};
-  if (Read_Region(slot.Items<Ref>(stretch.first, stretch.count), Bytes_Of(refs)) != DB_OK)
-    return {};
+  const Region place = slot.Items<Ref>(stretch.first, stretch.count);
+  if (Read_Region(place, Bytes_Of(refs)) != DB_OK) return {};
   return refs;
 }
 

@@ -32,8 +32,7 @@ class Held_Object {
   Held_Object(std::vector<Object>& table, u16 slot, u16 owner,
               Gate_Pass::Kind kind = Gate_Pass::FOREGROUND)
       : pass_(kind) {
-    // Another user's mutex has no place in the order, and the slot may change hands during the
-    // wait.
+    // Another user's mutex has no place in the order, and the slot may change hands in the wait.
     if (!Is_Owner(owner, table, slot)) return;
     lock_ = std::unique_lock(table[slot].mutex);
     if (Is_Owner(owner, table, slot)) object_ = &table[slot];

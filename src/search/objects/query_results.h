@@ -44,8 +44,7 @@ struct QUERY_THREAD_ARG {
   u32 generation;  // of the slot, when the worker was started
 };
 
-// The same in a worker, which leaves the slot alone if its query has gone by the time it gets
-// there.
+// The same in a worker, which leaves the slot alone if its query has gone meanwhile.
 void Start_Query_Thread(const Query_Walk& walk);
 void Query_Thread(const QUERY_THREAD_ARG& arg);
 

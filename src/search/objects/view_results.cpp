@@ -1,5 +1,7 @@
 #include "search/objects/view_results.h"
 
+#include <tuple>
+
 #include "bitmaps/owner_bitmaps.h"
 #include "bitmaps/summaries.h"
 #include "bitmaps/view_rules.h"
@@ -140,12 +142,13 @@ void Start_Cview_Thread(VIEW_THREAD_ARG arg) { Start_Worker(std::bind_front(Cvie
 void Start_Sview_Thread(VIEW_THREAD_ARG arg) { Start_Worker(std::bind_front(Sview_Thread, arg)); }
 
 // Nobody waits for the result: the next request for the pack that failed meets the failure itself.
-void Cview_Thread(VIEW_THREAD_ARG arg) { static_cast<void>(Cview_Worker(arg)); }
-void Sview_Thread(VIEW_THREAD_ARG arg) { static_cast<void>(Sview_Worker(arg)); }
+void Cview_Thread(VIEW_THREAD_ARG arg) { std::ignore = Cview_Worker(arg); }
+void Sview_Thread(VIEW_THREAD_ARG arg) { std::ignore = Sview_Worker(arg); }
 
 Count_Estimate Estimate_Cview_Counts(u16 slot) {
   return Estimate_View_Counts(COMBINED_VIEWS, slot);
 }
+
 Count_Estimate Estimate_Sview_Counts(u16 slot) { return Estimate_View_Counts(SOURCE_VIEWS, slot); }
 
 }  // namespace karvelon
