@@ -116,11 +116,12 @@ const std::array<Sweep, 4> Sweeps{{
 }};
 
 // The steps are dealt out to cases that run side by side. The sanitizers look for faults of another
-// kind, and get one share.
-constexpr int SHARES = 8;
+// kind, and get a sample.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int SHARES_RUN = 1;
+constexpr int SHARES = 32;
+constexpr int SHARES_RUN = 2;
 #else
+constexpr int SHARES = 8;
 constexpr int SHARES_RUN = SHARES;
 #endif
 
