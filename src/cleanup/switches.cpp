@@ -7,7 +7,7 @@
 #include "platform/host/console.h"
 #include "rollover/statistics.h"
 #include "storage/settings.h"
-#include "storage/story_store.h"
+#include "storage/text_job.h"
 
 namespace karvelon {
 namespace {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <tuple>
 
 #include "format/keys.h"
 #include "ingest/links/linking.h"
@@ -16,9 +15,10 @@
 #include "ingest/words/body_index.h"
 #include "platform/shared_segments.h"
 #include "storage/status.h"
+#include "storage/story_store.h"
 #include "storage/tables/cur_area.h"
 #include "storage/tables/users.h"
-#include "storage/write_job.h"
+#include "storage/text_job.h"
 
 namespace karvelon {
 namespace {
@@ -91,21 +91,30 @@ void Append_Labelled_Line(std::string_view label, std::string_view content) {
   for (const std::string_view piece : {label, content, LINE_END}) Append_Story_Text(piece);
 }
 
-// The word index covers the headline and the body, but none of the lines behind them.
-int Build_And_Index_Text(const Text_Parts& text) {
-  Copy_Story_Headline(text.head);
-  if (!Story_Text().ends_with(BLANK_LINE)) {
-    Append_Story_Text(text.head.empty() ? BLANK_LINE : LINE_END);
-  }
-  Append_Story_Body(text.body);
-  if (const int rc = Index_Story_Words(Story_Text())) return rc;
-
+void Append_Closing_Lines(const Text_Parts& text) {
   Append_Story_Text(Seq_Line.data());
   Append_Story_Text(text.trailer);
   Append_Labelled_Line(INTCKR_LABEL, Intckr_Text(text.ticker_line));
   Append_Labelled_Line(TICKER_LABEL, Ticker_Text);
   Append_Labelled_Line(SUBJECT_LABEL, Subject_Text);
-  return DB_OK;
+}
+
+// Builds the text, indexes it up to its closing lines, and compresses it.
+int Process_Text(const Text_Parts& text) {
+  Copy_Story_Headline(text.head);
+  if (!Story_Text().ends_with(BLANK_LINE)) {
+    Append_Story_Text(text.head.empty() ? BLANK_LINE : LINE_END);
+  }
+  Append_Story_Body(text.body);
+  const std::string_view words = Story_Text();
+
+  // Indexing goes on beside the compression, unless it may add to the ticker line.
+  int rc = Intl_Tickers_On ? Index_Story_Words(words) : DB_OK;
+  Append_Closing_Lines(text);
+  Start_Compression(Story_Text(), Packed_Text_Buf);
+  if (!Intl_Tickers_On) rc = Index_Story_Words(words);
+  Finish_Compression();
+  return rc;
 }
 
 STORY_RECORD Record_Of(const NEW_STORY_HDR& hdr, const STORY_PARTS& parts) {
@@ -139,13 +148,9 @@ int Store_Story(Const_Bytes stybuf, NEW_STORY_HDR& hdr, STORY_ID prev_take,
   const int link = !Is_Link_Story && prev_take.Is_None() ? Find_Link(take) : NOT_LINKED;
   const bool has_block = link != NOT_LINKED && link_bitmap != nullptr && Append_Emlnm_Block(stybuf);
 
-  Start_Job(JOB_STORY_TEXT, Save_Mode::Main_Only);
   STORY_RECORD record = Record_Of(hdr, parts);
   hdr.new_id = take.id;
-  if (const int rc = prev_take.Is_None() ? DB_OK : Link_Take(record, prev_take, take.id)) {
-    std::ignore = Await_Job(JOB_STORY_TEXT);
-    return rc;
-  }
+  if (const int rc = prev_take.Is_None() ? DB_OK : Link_Take(record, prev_take, take.id)) return rc;
   if (const int rc = Add_Story_Record(record, parts.temporary == 1)) return rc;
 
   Last_Story_Minute = take.minute;
@@ -174,7 +179,7 @@ int Process_Story(Const_Bytes stybuf, NEW_STORY_HDR& hdr, STORY_ID prev_take,
   Format_Seq_Line(parts);
   if (const int rc = Index_Header_Lines(*text)) return rc;
   if (!Fits_Text_Limit(*text)) return DB_TOO_LONG;
-  if (const int rc = Build_And_Index_Text(*text)) return rc;
+  if (const int rc = Process_Text(*text)) return rc;
   return Store_Story(stybuf, hdr, prev_take, link_bitmap);
 }
 

@@ -23,7 +23,7 @@ inline STORY_HEADING Last_Story_Hdr;
 // Indexes a story and stores it in the current pack, at the place that it leaves in `hdr.new_id`.
 // `stybuf` is a STORY_PARTS followed by the parts. A first take that joins a link brings
 // `link_bitmap` to it, and keeps its EM/LNM parts only if there is such a bitmap. Nothing is
-// allocated, and the text job is idle on return.
+// allocated.
 //
 // A stored story gives 1 if there was room to begin an EM/LNM block, and else 0. A refused one
 // gives DB_PACK_FULL, which calls for a roll-over; DB_OUT_OF_RANGE, for a feed without a slot or a

@@ -16,6 +16,7 @@
 #include "storage/tables/cur_area.h"
 #include "storage/tables/glob_dict.h"
 #include "storage/tables/perm_area.h"
+#include "storage/text_job.h"
 
 namespace karvelon {
 namespace {

@@ -9,8 +9,8 @@
 #include "rollover/convert/subjects.h"
 #include "rollover/convert/symbols.h"
 #include "storage/status.h"
-#include "storage/story_store.h"
 #include "storage/table_jobs.h"
+#include "storage/text_job.h"
 #include "storage/write_job.h"
 
 namespace karvelon {
@@ -18,9 +18,9 @@ namespace {
 
 // In the order of Job.
 constexpr std::array JOB_FUNCTIONS{
-    Save_Curperm_Arrays, Save_Story_Index, Save_Src_Idx,    Save_Alert_Tab, Save_Name_Idx,
-    Save_Time_Idx,       Save_Date_Idx,    Save_Subj_Idx,   Save_Lgdict,    Save_Cdict,
-    Fwrite_Kntsbms,      Fwrite_Kntpbms,   Save_Story_Text,
+    Save_Curperm_Arrays, Save_Story_Index, Save_Src_Idx,          Save_Alert_Tab, Save_Name_Idx,
+    Save_Time_Idx,       Save_Date_Idx,    Save_Subj_Idx,         Save_Lgdict,    Save_Cdict,
+    Fwrite_Kntsbms,      Fwrite_Kntpbms,   Compress_Waiting_Text,
 };
 static_assert(JOB_FUNCTIONS.size() == JOB_COUNT);
 
@@ -36,7 +36,10 @@ static_assert(JOB_FUNCTIONS.size() == JOB_COUNT);
 }  // namespace
 
 int Create_Write_Threads() {
-  for (size_t job = 0; job < JOB_COUNT; ++job) Write_Jobs[job].job_fn = JOB_FUNCTIONS[job];
+  for (size_t job = 0; job < JOB_COUNT; ++job) {
+    Write_Jobs[job].job_fn = JOB_FUNCTIONS[job];
+    Write_Jobs[job].done.Post();
+  }
   try {
     for (WRITE_JOB& job : Write_Jobs) std::thread(Write_Thread, std::ref(job)).detach();
   } catch (const std::system_error&) {

@@ -1,7 +1,6 @@
 #include "storage/story_store.h"
 
 #include <algorithm>
-#include <memory>
 
 #include "format/stored_story.h"
 #include "platform/host/console.h"
@@ -18,18 +17,13 @@ u32 Text_Cache_Base = 0;
 u32 Text_Cache_Len = 0;
 u16 Text_Cache_First = 0;
 
-// The text job's own.
-std::vector<u8> Packed_Text_Buf;
-std::unique_ptr<Lzw_Tables> Compressor_Tables;
-
 Mutex& Cache_Mutex() { return Db_Files[Np_Slot(CURPACK.cur_packid).file].mutex; }
 
 // The story in Story_Text_Buf as it is to be stored.
 Const_Bytes Pack_Story() {
   const Const_Bytes story = Bytes_Of(Story_Text_Buf, Story_Text_Len);
-  const std::string_view text = Up_To_Nul(Text_Of(story));
-  const Const_Bytes tail = story.subspan(std::min(text.size() + 1, story.size()));
-  const u16 stored = Lzw_Compress(text, Packed_Text_Buf, CMIN_BYTES, *Compressor_Tables);
+  const Const_Bytes tail = story.subspan(Lzw_Text_Length(Packed_Text_Buf));
+  const u16 stored = Load<LZW_BLOCK>(Packed_Text_Buf).stored;
   std::ranges::copy(tail, Packed_Text_Buf.begin() + stored);
   if (Verbose_On && !tail.empty()) Print("Saving EM/LNM info for %zu bytes\n", tail.size());
   return Bytes_Of(Packed_Text_Buf, stored + tail.size());
@@ -56,10 +50,6 @@ int Alloc_Text_Buffers() {
     Alloc_Table(Story_Text_Buf, STORY_TEXT_BUF_SIZE);
     Alloc_Table(Packed_Text_Buf, STORY_TEXT_BUF_SIZE + sizeof(LZW_BLOCK));
   });
-}
-
-int Alloc_Lzw_Tables() {
-  return Allocating([] { Compressor_Tables = std::make_unique<Lzw_Tables>(); });
 }
 
 void Reset_Text_Cache() {

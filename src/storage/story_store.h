@@ -9,23 +9,21 @@
 
 namespace karvelon {
 
-// Texts of at most this many characters are stored uncompressed.
-inline u32 CMIN_BYTES = 800;
-
 // The story being stored: its text, a NUL, and perhaps an EM/LNM block, Story_Text_Len bytes in
-// all. From its start until it is awaited, the text job owns these.
+// all.
 constexpr size_t STORY_TEXT_BUF_SIZE = 0xFC00;
 inline std::vector<char> Story_Text_Buf;
 inline u16 Story_Text_Len = 0;
+// Its text compressed, as text_job.h leaves it for Save_Story_Text.
+inline std::vector<u8> Packed_Text_Buf;
 
-// Both give DB_FAILED with db_errno set.
+// Gives DB_FAILED with db_errno set.
 [[nodiscard]] int Alloc_Text_Buffers();
-[[nodiscard]] int Alloc_Lzw_Tables();
 
 // Empties the cache, for a current pack whose texts so far are all in the file.
 void Reset_Text_Cache();
 
-// The text job: compresses the story and adds it to the cache. Gives its stored length,
+// Adds the compressed text, and what follows the text, to the cache. Gives its stored length,
 // DB_PACK_FULL, DB_TOO_LONG, or the failure of a flush.
 [[nodiscard]] int Save_Story_Text(Save_Mode mode);
 

@@ -1,5 +1,5 @@
 // The save jobs. Each has a thread that runs it once for every start. Only the thread that stores
-// stories starts and awaits them, and it awaits one run before it starts the next.
+// stories starts and awaits them, and it starts only an idle one.
 #pragma once
 
 #include <array>
@@ -37,6 +37,8 @@ struct WRITE_JOB {
 };
 
 inline std::array<WRITE_JOB, JOB_COUNT> Write_Jobs;
+
+inline bool Is_Idle(Job number) { return Write_Jobs[number].done.Is_Posted(); }
 
 inline void Start_Job(Job number, Save_Mode mode) {
   WRITE_JOB& job = Write_Jobs[number];

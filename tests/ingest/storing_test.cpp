@@ -10,6 +10,7 @@
 #include "platform/shared_segments.h"
 #include "storage/status.h"
 #include "storage/tables/cur_area.h"
+#include "storage/text_job.h"
 #include "support/checker/check.h"
 #include "support/checker/raw_database.h"
 #include "support/faults/faults.h"

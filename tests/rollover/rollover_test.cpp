@@ -245,7 +245,8 @@ TEST_F(Rollover, LogsItsStepsWhenVerbose) {
 }
 
 void Expect_All_At_Rest() {
-  for (const WRITE_JOB& job : Write_Jobs) EXPECT_FALSE(job.start.Is_Posted());
+  // The text job may still be due for a story that did not wait for it, and then does nothing.
+  for (u8 job = 0; job < JOB_STORY_TEXT; ++job) EXPECT_TRUE(Is_Idle(Job{job}));
   std::thread([] {  // the mutexes are recursive, so only another thread finds them taken
     const Gate_Pass pass;
     std::vector<Mutex*> mutexes{&Backup_Sem, &CURPACK.New_Pack_Sem, &CURPACK.Cur_Pack_Sem};

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "format/keys.h"
+#include "storage/story_store.h"
 #include "storage/tables/cur_area.h"
 #include "storage/tables/perm_area.h"
 #include "storage/tables/users.h"
-#include "storage/write_job.h"
 
 namespace karvelon {
 namespace {
@@ -60,7 +60,7 @@ void Enter_Story_Sets(PACK_HDR& hdr, const STORY_RECORD& record, bool temporary)
 }  // namespace
 
 int Add_Story_Record(const STORY_RECORD& record, bool temporary) {
-  const int stored_length = Await_Job(JOB_STORY_TEXT);
+  const int stored_length = Save_Story_Text(Save_Mode::Main_Only);
   if (stored_length < 0) return stored_length;
 
   const Lock lock(CURPACK.Cur_Pack_Sem);

@@ -5,10 +5,9 @@
 
 namespace karvelon {
 
-// Awaits the text job, which must have been started for this story, and gives the story the next
-// number. The pack must have room for a story and a minute, and the feed must have a slot. Writes
-// no file. Gives the job's failure, or DB_PACK_FULL for a day or a date too many, and then has
-// changed nothing.
+// Saves the story's text, which must have been compressed, and gives the story the next number. The
+// pack must have room for a story and a minute, and the feed must have a slot. Gives the failure of
+// Save_Story_Text, or DB_PACK_FULL for a day or a date too many, and then has changed no table.
 [[nodiscard]] int Add_Story_Record(const STORY_RECORD& record, bool temporary);
 
 // Enters the stored length of the next story's text in the text offsets and the segment table.

@@ -6,7 +6,7 @@
 namespace karvelon {
 namespace {
 
-// Every story makes a round trip to the text job. Parking and waking a thread costs as much as
+// Every long story is handed to the text job. Parking and waking a thread costs as much as
 // storing the story, so a waiter stays awake for about as long as a long story takes.
 constexpr std::chrono::microseconds SPIN_TIME{200};
 constexpr int POLLS_PER_YIELD = 256;
