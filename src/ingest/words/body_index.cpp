@@ -22,8 +22,13 @@ constexpr u16 LAST_STPA_LINE = 7;
 constexpr u16 NOT_INDEXED = CORE_CODES;
 constexpr u16 NOT_CORE = CORE_CODES + 1;
 
-// By the word as written. It depends on the core dictionary alone, and so holds for the whole run.
-Word_Memo Known_Numbers;
+struct Word_Note {
+  u16 number;       // depends on the core dictionary alone, and so holds for the whole run
+  Known_Head head;  // of a word that is NOT_CORE
+};
+
+// By the word as written.
+Word_Memo<Word_Note> Known_Words;
 
 u16 Word_Number(std::string_view word) {
   const Word_Class found = Classify_Word(word, ' ', ' ');
@@ -37,10 +42,14 @@ int Index_Word(const Text_Word& word, std::string_view spelling, u16 position) {
   if (Is_Number_Word(word.Text(), Number_Filter_Mode)) return DB_OK;
   if (Is_Fragment(spelling, word.before, word.after)) return DB_OK;
 
-  const u16 number = Known_Numbers.Recall(spelling, [spelling] { return Word_Number(spelling); });
+  auto& [number, head] = Known_Words.Recall(spelling, [spelling] {
+    return Word_Note{Word_Number(spelling), {}};
+  });
   if (number == NOT_INDEXED) return DB_OK;
   if (number != NOT_CORE) return Add_Core_Word_Ref(number, position);
-  return Add_Word_Occurrence(Encode_Word(Stem_Word(Upper_Case(spelling))), position, word.Text());
+  if (const auto rc = Repeat_Word_Occurrence(head, position)) return *rc;
+  const Word coded = Encode_Word(Stem_Word(Upper_Case(spelling)));
+  return Add_Word_Occurrence(coded, position, word.Text(), &head);
 }
 
 bool Is_Skipped_Line(const Text_Word& first_word, u16 line) {

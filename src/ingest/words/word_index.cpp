@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "format/word_block.h"
-#include "ingest/words/word_memo.h"
 #include "platform/host/console.h"
 #include "storage/files/word_dump.h"
 #include "storage/settings.h"
@@ -15,9 +14,9 @@
 namespace karvelon {
 namespace {
 
-// The heads of the current pack's words, which would otherwise cost a walk of two trees each time.
-// It is cleared with the pack's tables, and the global dictionary changes only between packs.
-Word_Memo Known_Heads;
+// Changes whenever the word tables are cleared. The global dictionary changes only between packs,
+// so a word keeps its head for as long as this stays.
+u32 Generation = 1;
 
 // One of the two families of occurrence blocks.
 template <class Block>
@@ -63,7 +62,7 @@ void Clear_Word_Tables() {
   std::ranges::fill(CURPACK.wblk_next, NONE);
   std::ranges::fill(CURPACK.gword_heads, NONE);
   std::ranges::fill(CURPACK.lword_heads, NONE);
-  Known_Heads.Clear();
+  ++Generation;
 }
 
 // NONE when all heads are taken.
@@ -90,6 +89,12 @@ u16 Head_Of(std::string_view word, std::string_view written) {
   u16& head = CURPACK.lword_heads[slot];
   if (head == NONE) head = Take_Head();
   return head;
+}
+
+int Append_To_Head(u16 head, u16 position) {
+  const Block_Pool<WORD_BLOCK> pool{CURPACK.wblk_story, CURPACK.wblk_pos, CURPACK.wblk_next,
+                                    CURPACK.cur_hdr->lgdbf};
+  return Append_Occurrence(CURPACK.word_refs[head], CURPACK.word_last[head], pool, position);
 }
 
 Word_Block Block_Of(std::span<const u16> offsets, std::span<const char> text, u16 words) {
@@ -123,15 +128,19 @@ int Add_Core_Word_Ref(u16 code, u16 position) {
   return rc;
 }
 
-int Add_Word_Occurrence(std::string_view word, u16 position, std::string_view written) {
-  PACK_HDR& hdr = *CURPACK.cur_hdr;
-  if (hdr.wrefs == 0) Clear_Word_Tables();
+int Add_Word_Occurrence(std::string_view word, u16 position, std::string_view written,
+                        Known_Head* known) {
+  if (CURPACK.cur_hdr->wrefs == 0) Clear_Word_Tables();
 
-  const u16 head = Known_Heads.Recall(word, [&] { return Head_Of(word, written); });
+  const u16 head = Head_Of(word, written);
   if (head == NONE) return DB_PACK_FULL;
-  const Block_Pool<WORD_BLOCK> pool{CURPACK.wblk_story, CURPACK.wblk_pos, CURPACK.wblk_next,
-                                    hdr.lgdbf};
-  return Append_Occurrence(CURPACK.word_refs[head], CURPACK.word_last[head], pool, position);
+  if (known != nullptr) *known = {Generation, head};
+  return Append_To_Head(head, position);
+}
+
+std::optional<int> Repeat_Word_Occurrence(Known_Head known, u16 position) {
+  if (CURPACK.cur_hdr->wrefs == 0 || known.generation != Generation) return std::nullopt;
+  return Append_To_Head(known.head, position);
 }
 
 int Add_Local_Word(std::string_view word, std::string_view written) {

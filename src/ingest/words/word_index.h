@@ -10,12 +10,21 @@
 
 namespace karvelon {
 
+// Where a word's occurrences go, which otherwise takes a walk of two trees to find.
+struct Known_Head {
+  u32 generation = 0;  // of the tables in which it holds; none has 0
+  u16 head = 0;
+};
+
 // Each records one occurrence in the story being stored. When it gives DB_PACK_FULL nothing has
 // changed, except that the last occurrence that a word can have is still recorded.
 // `written` is the word as the story has it, for the word dump.
 [[nodiscard]] int Add_Core_Word_Ref(u16 code, u16 position);
-[[nodiscard]] int Add_Word_Occurrence(std::string_view word, u16 position,
-                                      std::string_view written);
+[[nodiscard]] int Add_Word_Occurrence(std::string_view word, u16 position, std::string_view written,
+                                      Known_Head* known = nullptr);
+// The same for a word whose head Add_Word_Occurrence has left in `known`. Does and gives nothing if
+// it has not, or did so in another pack.
+[[nodiscard]] std::optional<int> Repeat_Word_Occurrence(Known_Head known, u16 position);
 
 // The word's slot in the current pack's local dictionary, to which it is added when new; or
 // DB_PACK_FULL.

@@ -7,22 +7,22 @@
 
 namespace karvelon {
 
-// A number for each of many words, in a table of fixed size. A word simply displaces the one that
-// had its slot, and long words, which are rare, are not kept at all.
+// A note on each of many words, in a table of fixed size. A word simply displaces the one that had
+// its slot, and long words, which are rare, are not kept at all.
+template <class Note>
 class Word_Memo {
  public:
-  // The number remembered for a word, or else the one that `work_out` gives. The word is not empty.
-  u16 Recall(std::string_view word, auto work_out) {
-    if (word.size() > sizeof(Key)) return work_out();
+  // The note kept on a word, or else the one that `work_out` gives. It may be added to until the
+  // next call. The word is not empty.
+  Note& Recall(std::string_view word, auto work_out) {
+    if (word.size() > sizeof(Key)) return unkept_ = work_out();
     const Key key = Key_Of(word);
     Slot& slot = slots_[(key.head * MIXER + key.tail) * MIXER >> (64 - SLOT_BITS)];
     if (slot.key != key || slot.length != word.size()) {
       slot = {key, static_cast<u16>(word.size()), work_out()};
     }
-    return slot.number;
+    return slot.note;
   }
-
-  void Clear() { slots_.fill({}); }
 
  private:
   static constexpr int SLOT_BITS = 15;
@@ -35,10 +35,11 @@ class Word_Memo {
     bool operator==(const Key&) const = default;
   };
 
-  struct Slot {
+  // None lies across two lines of the cache.
+  struct alignas(32) Slot {
     Key key;
     u16 length;  // 0 in an empty slot
-    u16 number;
+    Note note;
   };
 
   // Two cases cover every length, because a branch on the length is hard to predict.
@@ -56,6 +57,7 @@ class Word_Memo {
   }
 
   std::array<Slot, 1 << SLOT_BITS> slots_{};
+  Note unkept_{};
 };
 
 }  // namespace karvelon
