@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "cleanup/backup/old_packs.h"
 #include "storage/status.h"
 
 namespace karvelon {
@@ -17,9 +18,14 @@ int Note_Previous_Takes(File_Pairs& files, u16 pack, PACK_BMS& reached) {
   if (const int rc = files.Read_Source(Header_Slot(pack), Bytes_Of(hdr))) return rc;
   if (!hdr.Holds_Stories()) return DB_OK;
 
-  std::vector<STORY_RECORD> records(std::min(hdr.stor, MAX_STORIES));
-  if (const int rc = files.Read_Source(Records_Area(pack), Bytes_Of(records))) return rc;
-  for (const STORY_RECORD& record : records) Note(reached, record.take_links.prev);
+  const size_t stories = std::min(hdr.stor, MAX_STORIES);
+  std::vector<STORY_RECORD> block;
+  for (size_t first = 0; first < stories; first += block.size()) {
+    block.resize(std::min<size_t>(stories - first, RECORDS_PER_BLOCK));
+    const Region place = Records_Area(pack).Items<STORY_RECORD>(first, block.size());
+    if (const int rc = files.Read_Source(place, Bytes_Of(block))) return rc;
+    for (const STORY_RECORD& record : block) Note(reached, record.take_links.prev);
+  }
   return DB_OK;
 }
 

@@ -54,6 +54,7 @@ Outcome Roll_Over(Story_Loop& loop) {
   if (const int rc = Rollover_Pack()) {
     return Fail_With(Format("Rollover_Pack failed (db_errno=%d)!", rc));
   }
+  Start_Db_Writeback();  // the disk takes the closed pack while the next is filled
   return Done;
 }
 

@@ -62,9 +62,12 @@ int Open_Np_File(int number, Open_Mode mode) {
   return Keep_Open(Np_Files[number], Db_Fopen(NP_FILE_NUMBERS[number], mode, MAIN_DB));
 }
 
-int Sync_Db_Files() {
-  // Set all of them going before waiting for the first.
+void Start_Db_Writeback() {
   for (const DBFILE& entry : Db_Files) entry.fp.Start_Writeback();
+}
+
+int Sync_Db_Files() {
+  Start_Db_Writeback();  // set all of them going before waiting for the first
   return For_Open_Files(ALL_DB_FILES, "sync", &File::Sync);
 }
 

@@ -32,6 +32,8 @@ inline DBFILE Cview1_File;
 // These try every open file of the Main database, and give DB_WRITE_FAILED if one failed, after
 // a line that names it.
 [[nodiscard]] int Sync_Db_Files();
+// Lets the disk begin on what Sync_Db_Files would have to wait for.
+void Start_Db_Writeback();
 [[nodiscard]] int Close_Data_Files();
 [[nodiscard]] int Close_Np_Files();
 [[nodiscard]] int Close_Db_Files();
