@@ -59,15 +59,21 @@ class Bit_Reader {
   explicit Bit_Reader(Const_Bytes stream) : stream_(stream) {}
 
   u32 Get(int width) {
-    const size_t first = position_ / 8;
-    const u32 window = Byte(first) << 16 | Byte(first + 1) << 8 | Byte(first + 2);
-    const size_t unused = 24 - position_ % 8 - width;
+    const u32 bits = Window(position_ / 8) << position_ % 8;
     position_ += width;
-    return window >> unused & ((1U << width) - 1);
+    return bits >> (32 - width);
   }
 
  private:
-  u32 Byte(size_t index) const { return index < stream_.size() ? stream_[index] : 0; }
+  // Four bytes, the first of them highest.
+  u32 Window(size_t first) const {
+    if (first + sizeof(u32) <= stream_.size()) return __builtin_bswap32(Load<u32>(stream_, first));
+    u32 window = 0;
+    for (size_t i = first; i < first + sizeof(u32); ++i) {
+      window = window << 8 | (i < stream_.size() ? stream_[i] : 0);
+    }
+    return window;
+  }
 
   Const_Bytes stream_;
   size_t position_ = 0;  // in bits
@@ -213,7 +219,7 @@ u16 Lzw_Compress(std::string_view text, Bytes block, u32 raw_limit, Lzw_Tables& 
   size_t stored = text.size() > raw_limit ? Write_Codes(Bytes_Of(text), block, tables) : total;
   if (stored >= total) {
     stored = total;
-    std::ranges::copy(Bytes_Of(text), block.begin() + sizeof(LZW_BLOCK));
+    std::copy_n(Bytes_Of(text).begin(), text.size(), block.begin() + sizeof(LZW_BLOCK));
     block.back() = 0;
   }
   Store(block, 0, LZW_BLOCK{total, static_cast<u16>(stored)});
@@ -232,7 +238,7 @@ int Lzw_Expand(Const_Bytes block, std::span<char> text) {
 
   const Const_Bytes data = block.first(stored).subspan(sizeof(LZW_BLOCK));
   if (stored == total) {
-    std::ranges::copy(Text_Of(data), text.begin());
+    Text_Of(data).copy(text.data(), data.size());
     return data.back() == 0 ? 0 : -1;
   }
   const auto length = Read_Codes(Bit_Reader(data), text.first(Lzw_Text_Length(block)));

@@ -71,7 +71,7 @@ int Save_Story_Text(Save_Mode mode) {
     if (const int rc = Flush_Text_Buffer(mode)) return rc;
     Reset_Text_Cache();  // the room is needed in every mode
   }
-  std::ranges::copy(stored, Np_Text_Cache.begin() + Text_Cache_Len);
+  std::copy_n(stored.begin(), stored.size(), Np_Text_Cache.begin() + Text_Cache_Len);
   Text_Cache_Len += stored.size();
   return static_cast<int>(stored.size());
 }

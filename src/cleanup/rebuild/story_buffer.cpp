@@ -70,7 +70,7 @@ bool Lay_Out_Text(Story_In_Hand& story, STORY_PARTS& parts) {
   size_t size = 0;
   const auto position = [&] { return static_cast<u16>(parts.head_off + size); };
   const auto append = [&](std::string_view piece) {
-    std::ranges::copy(Bytes_Of(piece), story.work_buf.begin() + size);
+    std::copy_n(Bytes_Of(piece).begin(), piece.size(), story.work_buf.begin() + size);
     size += piece.size();
   };
   append(header);
@@ -123,7 +123,8 @@ bool Is_Old_More_Story(const STORY_RECORD& record, std::string_view body) {
 
 std::string_view Get_Story_Line(std::string_view& text) {
   const std::string_view most = text.substr(0, MAX_LINE);
-  size_t length = std::ranges::find_if(most, Is_Line_End) - most.begin();
+  const std::string_view before_cr = most.substr(0, most.find('\r'));
+  size_t length = std::min(before_cr.find('\n'), before_cr.size());
   if (length < MAX_LINE) {
     while (length < most.size() && Is_Line_End(most[length])) ++length;
   } else {

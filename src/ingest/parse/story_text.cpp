@@ -70,7 +70,7 @@ void Clear_Story_Text() {
 void Append_Story_Text(std::string_view text) {
   text = Up_To_Nul(text);
   assert(Story_Text_Len + text.size() <= Story_Text_Buf.size());
-  *std::ranges::copy(text, &Story_Text_Buf[Story_Text_Len - 1]).out = '\0';
+  *std::copy_n(text.begin(), text.size(), &Story_Text_Buf[Story_Text_Len - 1]) = '\0';
   Story_Text_Len += text.size();
 }
 
