@@ -10,6 +10,7 @@
 #include "ingest/process_story.h"
 #include "open/db_open.h"
 #include "platform/host/console.h"
+#include "platform/host/process.h"
 #include "platform/log.h"
 #include "platform/registration.h"
 #include "rollover/pack_save.h"
@@ -20,6 +21,8 @@
 
 namespace karvelon {
 namespace {
+
+constexpr u32 MOST_OPEN_FILES = 100;  // a copy holds both databases open
 
 void Configure_Library() {
   App_Id = APP_CLEANUP;
@@ -68,9 +71,7 @@ Trimmox_Exit Repair(const Found_Status& found) {
 Trimmox_Exit Without_Open_Main(const Found_Status& found, int reason) {
   if (!found.Is_In(PHASE_REBUILDING)) return Give_Up(found, Setup_Failure(reason));
   Log_Error(Setup_Failure(reason));
-  if (Locate_Databases() != DB_OK) return TRIMMOX_DONE;
-  dbInitVar();
-  return Repair(found);
+  return Locate_Databases() == DB_OK ? Repair(found) : TRIMMOX_DONE;
 }
 
 // Puts the rebuilt Main on disk.
@@ -117,6 +118,7 @@ Trimmox_Exit Clean_Up(const Found_Status& found, CLEANUP_CTX& ctx) {
 Trimmox_Exit Run_Trimmox(std::span<const char* const> args) {
   Print("Entering DB Cleanup!\n");
   Configure_Library();
+  Raise_File_Limit(MOST_OPEN_FILES);
   Process_Registration(MAINTENANCE_APP, TRIMMOX_UNFINISHED);
   if (!Read_Switches(args)) return TRIMMOX_BAD_SWITCH;
 
