@@ -13,6 +13,7 @@ namespace {
 using Place = u32;
 constexpr Place Place_Of(u16 story, u16 position) { return Place{story} << 16 | position; }
 constexpr u16 Story_Of(Place place) { return place >> 16; }
+constexpr u16 Position_Of(Place place) { return static_cast<u16>(place); }
 
 // A merge in progress. It moves the starts that a word confirms to the front.
 struct Merge {
@@ -38,22 +39,35 @@ int Collect_Anchor_Postings(const Phrase_Word& anchor, const STORY_BMS& wanted,
   return reader.Status();
 }
 
+// A stride is searched whole: that takes a few vector instructions and no branch.
+constexpr size_t STRIDE = 32;
+
+// Whether a place is among `count` of a batch's occurrences.
+bool Holds(const Occurrence_Reader& batch, size_t first, size_t count, Place place) {
+  const u16 story = Story_Of(place);
+  const u16 position = Position_Of(place);
+  u16 matches = 0;
+  for (size_t i = 0; i < count; ++i) {
+    matches += (batch.Stories()[first + i] == story) & (batch.Positions()[first + i] == position);
+  }
+  return matches != 0;
+}
+
 // Decides every start that a batch of the word's occurrences reaches.
 void Filter_Phrase_Candidates(const Occurrence_Reader& batch, u8 offset, Merge& merge) {
-  // The word may be far more common than the anchor, so most of it is passed in long strides.
-  constexpr std::array<size_t, 3> STRIDES{64, 8, 1};
-  const std::span stories = batch.Stories();
-  const std::span positions = batch.Positions();
-  const auto place = [&](size_t i) { return Place_Of(stories[i], positions[i]); };
+  const size_t size = batch.Stories().size();
+  const auto place = [&](size_t i) { return Place_Of(batch.Stories()[i], batch.Positions()[i]); };
 
-  for (size_t next = 0; !merge.Is_Done(); ++merge.decided) {
+  for (size_t end = std::min(STRIDE, size); !merge.Is_Done(); ++merge.decided) {
     const Place start = merge.starts[merge.decided];
     const Place sought = start + offset;
-    for (const size_t stride : STRIDES) {
-      while (next + stride <= stories.size() && place(next + stride - 1) < sought) next += stride;
+    for (; place(end - 1) < sought; end = std::min(end + STRIDE, size)) {
+      if (end == size) return;
     }
-    if (next == stories.size()) return;
-    if (place(next) == sought) merge.starts[merge.confirmed++] = start;
+    const bool confirmed =
+        end >= STRIDE ? Holds(batch, end - STRIDE, STRIDE, sought) : Holds(batch, 0, end, sought);
+    merge.starts[merge.confirmed] = start;
+    merge.confirmed += confirmed ? 1 : 0;
   }
 }
 
