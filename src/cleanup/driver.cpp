@@ -23,6 +23,8 @@ namespace karvelon {
 namespace {
 
 constexpr u32 MOST_OPEN_FILES = 100;  // a copy holds both databases open
+// About what the tables of a small ring take. Faulting them in is most of the start-up.
+constexpr size_t TABLE_BYTES = 12 << 20;
 
 void Configure_Library() {
   App_Id = APP_CLEANUP;
@@ -119,6 +121,7 @@ Trimmox_Exit Run_Trimmox(std::span<const char* const> args) {
   Print("Entering DB Cleanup!\n");
   Configure_Library();
   Raise_File_Limit(MOST_OPEN_FILES);
+  Prefer_Huge_Pages(TABLE_BYTES);
   Process_Registration(MAINTENANCE_APP, TRIMMOX_UNFINISHED);
   if (!Read_Switches(args)) return TRIMMOX_BAD_SWITCH;
 

@@ -1,5 +1,7 @@
 #include "platform/host/process.h"
 
+#include <malloc.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -8,6 +10,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <memory>
 
 #include "platform/host/host_code.h"
 
@@ -59,6 +62,20 @@ void Raise_File_Limit(u32 count) {
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= count) return;
   limit.rlim_cur = std::min<rlim_t>(count, limit.rlim_max);
   ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+void Prefer_Huge_Pages(size_t bytes) {
+  // Large blocks are to come from the heap as well, which is to keep the stretch marked here.
+  ::mallopt(M_MMAP_THRESHOLD, static_cast<int>(2 * bytes));
+  ::mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * bytes));
+  try {
+    const auto stretch = std::make_unique_for_overwrite<u8[]>(bytes);
+    const size_t page = ::getpagesize();
+    void* start = stretch.get();
+    if (std::align(page, page, start, bytes)) ::madvise(start, bytes - bytes % page, MADV_HUGEPAGE);
+  } catch (const std::bad_alloc&) {
+    // The allocations that matter will report it.
+  }
 }
 
 u16 Get_Thread_Priority() {

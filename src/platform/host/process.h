@@ -22,6 +22,10 @@ std::string Environment_Strings();
 // Lets the process hold at least `count` open files, if the system allows. Never lowers the limit.
 void Raise_File_Limit(u32 count);
 
+// Has the next `bytes` of allocations come in huge pages, if the system has any: one fault then
+// does for hundreds. What is not used costs nothing. Call it before any thread is started.
+void Prefer_Huge_Pages(size_t bytes);
+
 enum class Priority_Class : u8 { Idle = 1, Regular = 2, Time_Critical = 3, Server = 4 };
 
 // The calling thread's class in the high byte, and its level above that class in the low byte.
