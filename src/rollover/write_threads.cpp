@@ -36,10 +36,7 @@ static_assert(JOB_FUNCTIONS.size() == JOB_COUNT);
 }  // namespace
 
 int Create_Write_Threads() {
-  for (size_t job = 0; job < JOB_COUNT; ++job) {
-    Write_Jobs[job].job_fn = JOB_FUNCTIONS[job];
-    Write_Jobs[job].done.Post();
-  }
+  for (size_t job = 0; job < JOB_COUNT; ++job) Write_Jobs[job].job_fn = JOB_FUNCTIONS[job];
   try {
     for (WRITE_JOB& job : Write_Jobs) std::thread(Write_Thread, std::ref(job)).detach();
   } catch (const std::system_error&) {

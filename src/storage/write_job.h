@@ -29,7 +29,7 @@ enum Job : u8 {
 
 // The events hand `mode` to the job's thread and `rc` back.
 struct WRITE_JOB {
-  Event done;
+  Event done{/*posted=*/true};
   Event start;
   int (*job_fn)(Save_Mode) = nullptr;
   Save_Mode mode = Save_Mode::Main_Only;

@@ -13,6 +13,9 @@ using Lock = std::scoped_lock<Mutex>;
 // A manual-reset event: once posted it lets every waiter through until it is reset.
 class Event {
  public:
+  Event() = default;
+  constexpr explicit Event(bool posted) : posted_(posted ? 1 : 0) {}
+
   void Post();
   void Reset() { posted_.store(0); }
   bool Is_Posted() const { return posted_.load() != 0; }
