@@ -26,6 +26,10 @@ void Put_End_Byte(const Dest_File& dest) {
   }
 }
 
+[[noreturn]] void Abort_As_Lost(const std::string& path) {
+  Abort_Copy("Failed in writing file", path + " did not reach the disk");
+}
+
 bool In_Chunks(auto transfer, const File& file, Bytes run, u64 offset) {
   for (size_t done = 0; done < run.size(); done += COPY_CHUNK) {
     const Bytes chunk = run.subspan(done, std::min(COPY_CHUNK, run.size() - done));
@@ -55,12 +59,17 @@ void Copy_File_Data(const File& source, const Dest_File& dest, Bytes buffers) {
   }
 }
 
-void Close_Dest_File(Dest_File& dest) {
+Unsynced_File Close_Dest_File(Dest_File& dest) {
   Put_End_Byte(dest);
-  if (!dest.file.Sync() || !dest.file.Close()) {
-    Abort_Copy("Failed in writing file", dest.path + " did not reach the disk");
-  }
+  dest.file.Start_Writeback();
+  Unsynced_File unsynced{dest.file.Duplicate(), dest.path};
+  if (!unsynced.hold || !dest.file.Close()) Abort_As_Lost(dest.path);
   Refresh_Free_Bytes(dest.directory);
+  return unsynced;
+}
+
+void Sync_Dest_File(Unsynced_File& file) {
+  if (!file.hold.Sync() || !file.hold.Close()) Abort_As_Lost(file.path);
 }
 
 File Create_Presized_File(Database db, Db_File file, u64 size) {
