@@ -14,14 +14,17 @@ size_t Shared_Length(std::string_view entry) {
   return first >= FIRST_FRONT_CODE ? MOST_SHARED - (first - FIRST_FRONT_CODE) : 0;
 }
 
+std::string_view Borrowed(const Word_Block& block, size_t i, size_t shared) {
+  while (Shared_Length(block[i]) != 0) --i;
+  return block[i].substr(0, shared);
+}
+
 template <auto Compare>
 int Compare_With_Entry(std::string_view word, const Word_Block& block, size_t i) {
   const size_t shared = Shared_Length(block[i]);
   if (shared == 0) return Compare(word, block[i]);
 
-  size_t lender = i - 1;
-  while (Shared_Length(block[lender]) != 0) --lender;
-  const int order = Compare_Bytes(word.substr(0, shared), block[lender].substr(0, shared));
+  const int order = Compare_Bytes(word.substr(0, shared), Borrowed(block, i, shared));
   return order != 0 ? order : Compare(word.substr(shared), block[i].substr(1));
 }
 
@@ -41,6 +44,12 @@ std::optional<u16> Search(std::string_view word, const Word_Block& block) {
 }
 
 }  // namespace
+
+std::string Word_Block::Whole_Word(size_t i) const {
+  const std::string_view entry = (*this)[i];
+  const size_t shared = Shared_Length(entry);
+  return std::string(Borrowed(*this, i, shared)).append(entry.substr(shared == 0 ? 0 : 1));
+}
 
 bool Word_Block::Is_Sound() const {
   if (size() == 0) return true;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "format/limits.h"
 
@@ -31,6 +32,9 @@ struct Word_Block {
   std::string_view operator[](size_t i) const {
     return {text.data() + offsets[i], static_cast<size_t>(offsets[i + 1] - offsets[i])};
   }
+
+  // The word of an entry of a sound block.
+  std::string Whole_Word(size_t i) const;
 
   // Whether a block read from a file is safe to search: every entry lies inside the text, and
   // every front-coded one has the bytes that it borrows.

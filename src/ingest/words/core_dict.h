@@ -29,8 +29,6 @@ inline Word_Block Core_Dict() {
 }
 
 // The word number of a coded word.
-inline std::optional<u16> Find_Core_Word(std::string_view coded) {
-  return Find_Word_In_Block(coded, Core_Dict());
-}
+std::optional<u16> Find_Core_Word(std::string_view coded);
 
 }  // namespace karvelon
