@@ -182,6 +182,11 @@ TEST_F(Twinnex, NeverReportsSuccessAfterAFailedCall) {
   ASSERT_EQ(Copy().status, 0);
   const Call_Trace trace = Copy().trace;
   EXPECT_EQ(std::ranges::count(trace, Call::Sync, &Traced_Call::call), DB_FILES + 1);
+  const auto last_file = std::ranges::find_if(trace, [](const Traced_Call& call) {
+    return call.call == Call::Open && call.Is_On("copy/prfinfo.dat");
+  });
+  EXPECT_EQ(std::ranges::count(last_file, trace.end(), Call::Sync, &Traced_Call::call), 2)
+      << "all other files are on disk before the set is full";
   for (size_t i = 0; i < trace.size(); ++i) {
     const Traced_Call& call = trace[i];
     const bool matters = call.Is_On("np0") || call.Is_On("glob1.dic") || call.Is_On("copy");
