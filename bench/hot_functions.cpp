@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
     std::cerr << "usage: hot_functions [--benchmark_OPTION...] EMPTY_DIRECTORY [STORY_FILE]\n";
     return 1;
   }
-  karvelon::bench::Prepare(argv[1], argv[2]);
+  karvelon::bench::Prepare(argv[1], argc == 3 ? argv[2] : nullptr);
   benchmark::SetDefaultTimeUnit(benchmark::kMillisecond);
   benchmark::RunSpecifiedBenchmarks();
 }

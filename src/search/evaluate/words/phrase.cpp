@@ -48,7 +48,9 @@ bool Holds(const Occurrence_Reader& batch, size_t first, size_t count, Place pla
   const u16 position = Position_Of(place);
   u16 matches = 0;
   for (size_t i = 0; i < count; ++i) {
-    matches += (batch.Stories()[first + i] == story) & (batch.Positions()[first + i] == position);
+    const u16 apart =
+        (batch.Stories()[first + i] ^ story) | (batch.Positions()[first + i] ^ position);
+    matches += apart == 0 ? 1 : 0;
   }
   return matches != 0;
 }
