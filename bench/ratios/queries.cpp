@@ -31,8 +31,9 @@ std::vector<Word_Pair> Word_Pairs_In(std::string_view text) {
 std::string Query_Text(std::string format, const Word_Pair& pair) {
   constexpr std::string_view MARK = "%s";
   for (const std::string& word : {pair.first, pair.second}) {
-    if (const size_t at = format.find(MARK); at != format.npos)
+    if (const size_t at = format.find(MARK); at != format.npos) {
       format.replace(at, MARK.size(), word);
+    }
   }
   return format;
 }

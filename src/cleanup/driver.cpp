@@ -14,6 +14,7 @@
 #include "platform/log.h"
 #include "platform/registration.h"
 #include "rollover/pack_save.h"
+#include "storage/files/file_set.h"
 #include "storage/files/word_dump.h"
 #include "storage/settings.h"
 #include "storage/tables/cur_area.h"
@@ -22,7 +23,6 @@
 namespace karvelon {
 namespace {
 
-constexpr u32 MOST_OPEN_FILES = 100;  // a copy holds both databases open
 // About what the tables of a small ring take. Faulting them in is most of the start-up.
 constexpr size_t TABLE_BYTES = 12 << 20;
 

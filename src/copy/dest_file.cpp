@@ -20,16 +20,6 @@ Dest_File Create_In(const std::string& directory, Db_File number, u64 size) {
   return {std::move(file), directory, path, size};
 }
 
-void Put_End_Byte(const Dest_File& dest) {
-  if (!Fputc_Raw(dest.file, END_BYTE, dest.size) || dest.file.Size() != dest.size + 1) {
-    Abort_Copy("Insufficient Disk Space");
-  }
-}
-
-[[noreturn]] void Abort_As_Lost(const std::string& path) {
-  Abort_Copy("Failed in writing file", path + " did not reach the disk");
-}
-
 bool In_Chunks(auto transfer, const File& file, Bytes run, u64 offset) {
   for (size_t done = 0; done < run.size(); done += COPY_CHUNK) {
     const Bytes chunk = run.subspan(done, std::min(COPY_CHUNK, run.size() - done));
@@ -59,25 +49,25 @@ void Copy_File_Data(const File& source, const Dest_File& dest, Bytes buffers) {
   }
 }
 
-Unsynced_File Close_Dest_File(Dest_File& dest) {
-  Put_End_Byte(dest);
+void End_Dest_File(const Dest_File& dest) {
+  if (!Fputc_Raw(dest.file, END_BYTE, dest.size) || dest.file.Size() != dest.size + 1) {
+    Abort_Copy("Insufficient Disk Space");
+  }
   dest.file.Start_Writeback();
-  Unsynced_File unsynced{dest.file.Duplicate(), dest.path};
-  if (!unsynced.hold || !dest.file.Close()) Abort_As_Lost(dest.path);
   Refresh_Free_Bytes(dest.directory);
-  return unsynced;
 }
 
-void Sync_Dest_File(Unsynced_File& file) {
-  if (!file.hold.Sync() || !file.hold.Close()) Abort_As_Lost(file.path);
+void Close_Dest_File(Dest_File& dest) {
+  if (!dest.file.Sync() || !dest.file.Close()) {
+    Abort_Copy("Failed in writing file", dest.path + " did not reach the disk");
+  }
 }
 
 File Create_Presized_File(Database db, Db_File file, u64 size) {
   const auto directory = Directory_With_Room(db, size);
   if (!directory) return {};
   Dest_File dest = Create_In(*directory, file, size);
-  Put_End_Byte(dest);
-  Refresh_Free_Bytes(dest.directory);
+  End_Dest_File(dest);
   return std::move(dest.file);
 }
 

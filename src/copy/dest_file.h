@@ -23,15 +23,11 @@ Dest_File Create_Dest_File(Database db, Db_File file, u64 size);
 // Reads as many chunks as `buffers` holds, writes them, and so on to the end.
 void Copy_File_Data(const File& source, const Dest_File& dest, Bytes buffers);
 
-// A file on its way to the disk. The system reports a lost write only to one who has held it since.
-struct Unsynced_File {
-  File hold;
-  std::string path;
-};
+// Adds the end byte, and sets the file on its way to the disk.
+void End_Dest_File(const Dest_File& dest);
 
-// Adds the end byte and closes the file.
-[[nodiscard]] Unsynced_File Close_Dest_File(Dest_File& dest);
-void Sync_Dest_File(Unsynced_File& file);
+// Closes an ended file once it has arrived there.
+void Close_Dest_File(Dest_File& dest);
 
 // A file of `size` zeros and the end byte; or no file when no directory has room.
 File Create_Presized_File(Database db, Db_File file, u64 size);

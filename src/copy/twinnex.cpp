@@ -19,7 +19,6 @@ namespace {
 
 constexpr u16 DEFAULT_BUFFERS = 4;
 constexpr u16 MOST_BUFFERS = 128;
-constexpr u32 MOST_OPEN_FILES = 100;  // both databases are held open
 constexpr u32 MARGIN_SECTORS = (5 << 20) / SECTOR_SIZE;
 
 // The large files come first, while every drive still has the most room.
@@ -97,22 +96,22 @@ std::array<File, DB_FILES> Open_Source_Files() {
   return sources;
 }
 
-Unsynced_File Copy_File(Db_File file, const File& source, Bytes buffers) {
+Dest_File Copy_File(Db_File file, const File& source, Bytes buffers) {
   Dest_File dest = Create_Dest_File(DESTINATION_DB, file, Data_Size(source, file));
   Copy_File_Data(source, dest, buffers);
-  return Close_Dest_File(dest);
+  End_Dest_File(dest);
+  return dest;
 }
 
 // Waiting for the disk after each file would leave it idle during the next. Only the last file
 // waits for the others, so that a power cut cannot leave a full set of files with data missing.
 void Copy_Files(std::span<const File> sources, Bytes buffers) {
-  const auto copy = [&](Db_File file) { return Copy_File(file, sources[file], buffers); };
-  std::vector<Unsynced_File> copied;
-  for (const Db_File file : std::span(COPY_ORDER).first<DB_FILES - 1>())
-    copied.push_back(copy(file));
-  std::ranges::for_each(copied, Sync_Dest_File);
-  Unsynced_File last = copy(COPY_ORDER.back());
-  Sync_Dest_File(last);
+  std::vector<Dest_File> copied;
+  for (const Db_File file : COPY_ORDER) {
+    if (file == COPY_ORDER.back()) std::ranges::for_each(copied, Close_Dest_File);
+    copied.push_back(Copy_File(file, sources[file], buffers));
+  }
+  Close_Dest_File(copied.back());
 }
 
 }  // namespace

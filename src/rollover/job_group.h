@@ -1,6 +1,7 @@
 // Save jobs that run side by side and are awaited together.
 #pragma once
 
+#include <tuple>
 #include <vector>
 
 #include "storage/status.h"
@@ -19,7 +20,7 @@ class Job_Group {
   Job_Group() = default;
   Job_Group(const Job_Group&) = delete;
   Job_Group& operator=(const Job_Group&) = delete;
-  ~Job_Group() { (void)Await(); }
+  ~Job_Group() { std::ignore = Await(); }
 
   void Start(std::span<const Job> jobs, Save_Mode mode) {
     for (const Job job : jobs) {

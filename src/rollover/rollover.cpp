@@ -81,7 +81,7 @@ int Convert_All() {
   for (const Conversion& step : conversions) {
     Log_Step(step.name, CONVERT_LEVEL);
     if (const int rc = step.convert()) {
-      (void)jobs.Await();
+      std::ignore = jobs.Await();
       if (step.fatal) End_Process(DB_FAILED);
       return rc;
     }

@@ -95,8 +95,9 @@ std::vector<size_t> Distinct_Steps(const Call_Trace& trace, const std::set<Call>
     const bool few = sync || call.Is_On("main/header.np") || call.Is_On("main/glob0.dic") ||
                      call.Is_On("backup/np2");
     const fs::path path = call.path;
-    if (++seen[{call.call, sync ? path.parent_path() : path}] <= (few ? 3 : 1))
+    if (++seen[{call.call, sync ? path.parent_path() : path}] <= (few ? 3 : 1)) {
       steps.push_back(index);
+    }
   }
   return steps;
 }

@@ -79,8 +79,9 @@ TEST(Range, NeverGrowsOntoItsOwnStart) {
 TEST(Range, AStoryThatFitsNoPackEndsTheRun) {
   std::string words;
   for (int number = 0; number < 12000; ++number) {
-    for (int rest = number, letters = 0; letters < 4; ++letters, rest /= 11)
+    for (int rest = number, letters = 0; letters < 4; ++letters, rest /= 11) {
       words += "BCFHJKMPQVX"[rest % 11];
+    }
     words += number % 12 == 11 ? '\n' : ' ';
   }
   const Site site({{}, {.trailer = words}}, {.max_gwords = 100});

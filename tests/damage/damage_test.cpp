@@ -81,8 +81,9 @@ class Damage : public ::testing::Test {
     }
     Status_Record status = request;
     status.phase = phase;
-    if (!whole_ring)
+    if (!whole_ring) {
       status.first_pack = status.restart_pack = (status.last_pack + PACKS - 1) % PACKS;
+    }
     Put_Status(site.Main(), status);
   }
 

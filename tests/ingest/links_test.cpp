@@ -117,8 +117,9 @@ TEST_F(Links, AreListedInALinkStory) {
 
     const std::string headline(sizeof(Headline), 'H');
     std::vector<STORY_ID> takes(500);
-    for (STORY_ID& id : takes)
+    for (STORY_ID& id : takes) {
       id = Store_Story({.headline = headline, .link_key = "K", .continued = true});
+    }
     ASSERT_TRUE(Find_Closed_Link(0));
     ASSERT_EQ(Make_Link_Story(), 1);
     const std::string text(Story_Text());

@@ -127,8 +127,9 @@ TEST_F(Lookup, WalksTakesAndLinksBothWaysAcrossARollOver) {
   for (const bool still_open : {true, false}) {
     While_Open([&] {
       Store_Family(still_open);
-      for (const auto& [from, relation, arrival] : moves)
+      for (const auto& [from, relation, arrival] : moves) {
         EXPECT_EQ(Follow(from, relation), arrival);
+      }
       EXPECT_EQ(Follow(A, Last_In_Link), still_open ? Arrival(A, "A") : Arrival(C, "C"));
     });
     Copy_Directory(site_.Backup(), site_.Main());
@@ -159,11 +160,13 @@ TEST_F(Lookup, StepsBackThroughTheRingAndListsLiveStories) {
   While_Open([] {
     Store_Family(false);
     std::vector<STORY_ID> list;
-    for (STORY_ID id{2, 0}; Step_Story_Id(Step_Direction::Backwards, id) == DB_OK;)
+    for (STORY_ID id{2, 0}; Step_Story_Id(Step_Direction::Backwards, id) == DB_OK;) {
       list.push_back(id);
+    }
     EXPECT_THAT(list, testing::IsEmpty());  // the pack that is next to be reused is the oldest
-    for (STORY_ID id{1, 3}; Step_Story_Id(Step_Direction::Backwards, id) == DB_OK;)
+    for (STORY_ID id{1, 3}; Step_Story_Id(Step_Direction::Backwards, id) == DB_OK;) {
       list.push_back(id);
+    }
     ASSERT_THAT(list, testing::ElementsAre(C, LONE, B3, B2, B1, A));
 
     Bms_Clear(Pack_Hdrs[1].livebms, B3.story);

@@ -93,8 +93,9 @@ TEST(Symbols, A_Story_Is_Indexed_Once_Under_Each_Symbol) {
     GDICT.gsym_keys[7] = Encode_Symbol("GM");
     GDICT.gsym_links[7] = GLOBAL_LEAF;
     Hdr().stor = 3;
-    for (const char* token : {"IBM", "GM", "ibm", "F", "GM"})
+    for (const char* token : {"IBM", "GM", "ibm", "F", "GM"}) {
       ASSERT_EQ(Add_Story_Ticker(token, 4), 0);
+    }
 
     EXPECT_EQ(Ticker_Text.View(), " IBM GM F");
     CURPACK.sym_refs.resize(Hdr().syms);

@@ -49,8 +49,9 @@ std::string Indexed_Words(u8 feed, std::string_view text) {
 
   std::map<int, int> hits;
   for (u16 k = 0; k < CORE_CODES + Hdr().wrefs; ++k) {
-    for (const auto& [story, position] : k < CORE_CODES ? Of_Code(k) : Of_Head(k - CORE_CODES))
+    for (const auto& [story, position] : k < CORE_CODES ? Of_Code(k) : Of_Head(k - CORE_CODES)) {
       ++hits[position];
+    }
   }
   std::string words;
   int position = 0;
@@ -250,15 +251,17 @@ TEST(Body_Index, Takes_Tickers_In_The_Style_Of_The_Feed) {
 TEST(Body_Index, Remembered_Words_Are_Never_Mixed_Up) {
   In_Empty_Pack([] {
     std::vector<std::string> words;
-    for (int n = 0; n < 3000; ++n)
+    for (int n = 0; n < 3000; ++n) {
       words.push_back("Q" + std::string(n % 19, 'Z') + std::to_string(n / 19) + "Z");
+    }
     for (const u16 global : {7, 1234}) {
       Begin_Pack();
       Make_Global(Coded_Word(words[global]), global % 100);
       std::ranges::reverse(words.begin() + 2000, words.end());
       for (Hdr().stor = 0; Hdr().stor < 2; ++Hdr().stor) {
-        for (const std::string& word : words)
+        for (const std::string& word : words) {
           ASSERT_EQ(Index_Story_Words("market about " + word), 0);
+        }
       }
       EXPECT_EQ(CURPACK.gword_heads[global % 100], global);
       EXPECT_EQ(std::tuple(Hdr().gwrd, Hdr().lwrd, Hdr().wrefs), std::tuple(1, 2999, 3000));

@@ -278,8 +278,9 @@ TEST_F(Rollover, WritesTheDictionaryAndMovesTheRingWhileThePackIsMarked) {
     std::vector<std::string> files;
     for (const Traced_Call& write : Writes_Of_A_Rollover()) {
       const std::string file = fs::path(write.path).filename();
-      if (write.Is_On("main/" + file) && (files.empty() || files.back() != file))
+      if (write.Is_On("main/" + file) && (files.empty() || files.back() != file)) {
         files.push_back(file);
+      }
     }
     ASSERT_GT(files.size(), 6U);
     files.erase(files.begin() + 1, files.end() - 5);

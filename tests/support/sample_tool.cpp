@@ -26,14 +26,16 @@ using Arguments = std::span<char* const>;
 int Make(const fs::path& home, Arguments args) {
   std::map<std::string, std::string> given{
       {"--packs", "4"}, {"--stories", ""}, {"--per-pack", "0"}, {"--seed", "1"}, {"--file", ""}};
-  for (; args.size() >= 2 && given.contains(args[0]); args = args.subspan(2))
+  for (; args.size() >= 2 && given.contains(args[0]); args = args.subspan(2)) {
     given[args[0]] = args[1];
+  }
   const auto number = [&](const char* name) { return static_cast<u32>(std::stoul(given[name])); };
   if (!args.empty() || number("--packs") < 1 || number("--packs") > MAX_PACKS) {
     throw std::invalid_argument("bad option");
   }
-  if (fs::exists(home) && !fs::is_empty(home))
+  if (fs::exists(home) && !fs::is_empty(home)) {
     throw std::runtime_error(home.string() + " is not empty");
+  }
 
   const bool counted = !given["--stories"].empty();
   std::vector<Story> stories =
@@ -42,8 +44,9 @@ int Make(const fs::path& home, Arguments args) {
           : Read_Story_File(given["--file"]);
   if (counted) stories.resize(std::min<size_t>(stories.size(), number("--stories")));
   const size_t per_pack = number("--per-pack");
-  for (size_t i = per_pack; i > 0 && i < stories.size(); i += per_pack)
+  for (size_t i = per_pack; i > 0 && i < stories.size(); i += per_pack) {
     stories[i].starts_pack = true;
+  }
 
   Fill(Installation(home, {.packs = static_cast<u16>(number("--packs"))}), stories);
   return 0;

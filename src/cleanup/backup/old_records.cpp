@@ -11,8 +11,9 @@ namespace {
 
 int Read_Records(Old_Packs& old, STORY_ID first, Bytes records) {
   const int rc = Read_Old_Np(old, Record_Place(first), records);
-  if (rc != DB_OK)
+  if (rc != DB_OK) {
     Log_Error(Format("cannot read hdlbuf(%u,%u) <rc=%d>", first.pack, first.story, rc));
+  }
   return rc;
 }
 

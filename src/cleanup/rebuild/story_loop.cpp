@@ -132,8 +132,9 @@ Outcome Release_Closed_Links(Story_Loop& loop) {
     Make_Link_Story_Header(loop.ctx.story);
     Is_Link_Story = true;
     if (!Rebuild_Story(loop.ctx, /*temporary=*/true)) break;
-    if (const Outcome outcome = Store_Story(loop, /*hidden=*/false); outcome != Done)
+    if (const Outcome outcome = Store_Story(loop, /*hidden=*/false); outcome != Done) {
       return outcome;
+    }
   }
   return Done;
 }

@@ -41,8 +41,9 @@ int Merge_Link_Takes(Merged_Link& merged) {
   for (const STORY_ID id : Takes_Of(links, Selected_Link)) {
     STORY_RECORD record;
     if (Get_Story_Record(id, record) != DB_OK) return DB_FAILED;
-    if (whole.takes.empty())
+    if (whole.takes.empty()) {
       whole.heading = {record.story_time, record.headline, record.feedId, id};
+    }
     Bms_Or(whole.prf_hits, record.prf_hits);
     if (const int rc = Read_Take(id, whole.takes.emplace_back(), ruled_out)) return rc;
   }

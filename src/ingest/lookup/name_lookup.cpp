@@ -26,8 +26,9 @@ u16 Find_Name_Story_Cur(u16 day_index, u8 feed, u16 seq) {
 u16 Find_Name_Cur(u16 date_slot, u32 name_key) {
   const Gate_Pass pass;
   for (u16 story = CURPACK.cur_hdr->stor; story-- > 0;) {
-    if (CURPACK.name_keys[story] == name_key && CURPACK.date_slots[story] == date_slot)
+    if (CURPACK.name_keys[story] == name_key && CURPACK.date_slots[story] == date_slot) {
       return story;
+    }
   }
   return NONE;
 }

@@ -72,8 +72,9 @@ int Goto_Link_End(Direction<LINK_REFS> way, STORY_ID LINK_REFS::*end, STORY_ID& 
   const Gate_Pass pass;
   if (const int rc = Read_Story_Node(id, record)) return rc;
   const STORY_ID target = record.link_refs.*end;
-  if (target.Is_None())
+  if (target.Is_None()) {
     return record.link_refs.first.Is_None() ? int{DB_OUT_OF_RANGE} : LINK_STILL_OPEN;
+  }
 
   STORY_RECORD reached;
   if (Get_Story_Record(target, reached, true) == DB_OK && reached.link_refs.*end == target) {

@@ -47,8 +47,9 @@ int Load_Core_Dict() {
     return Refuse_Damaged(CORE_DICT_FILE, "impossible offsets or front coding", DB_WRONG_VERSION);
   }
   return Allocating([] {
-    for (u16 word = 0; word < CORE_WORDS; ++word)
+    for (u16 word = 0; word < CORE_WORDS; ++word) {
       Core_Hashes.set(Hash_Of(Core_Dict().Whole_Word(word)));
+    }
   });
 }
 

@@ -76,12 +76,6 @@ File::~File() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-File File::Duplicate() const {
-  File second;
-  second.fd_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-  return second;
-}
-
 std::optional<u64> File::Size() const {
   struct stat info {};
   if (::fstat(fd_, &info) != 0) return std::nullopt;

@@ -30,8 +30,6 @@ class File {
 
   explicit operator bool() const { return fd_ >= 0; }
   int Descriptor() const { return fd_; }
-  // A second hold on the same open file, or none.
-  File Duplicate() const;
 
   [[nodiscard]] std::optional<u64> Size() const;
   // Reads until the buffer is full or the file ends. Gives the count, or nothing on an error.

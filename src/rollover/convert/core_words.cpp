@@ -49,8 +49,9 @@ int Save_Cdict(Save_Mode mode) {
 
   if (const int rc = Write_Region(tail, Bytes_Of(Function_Word_Heads()), mode)) return rc;
   if (const int rc = Write_Region(heads, Bytes_Of(CURPACK.core_refs, CORE_WORDS), mode)) return rc;
-  if (const int rc = Core_Order.Write(stories, std::span(CURPACK.cblk_story).first(blocks), mode))
+  if (const int rc = Core_Order.Write(stories, std::span(CURPACK.cblk_story).first(blocks), mode)) {
     return rc;
+  }
   return Core_Order.Write(positions, std::span(CURPACK.cblk_pos).first(blocks), mode);
 }
 

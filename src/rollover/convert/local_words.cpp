@@ -92,8 +92,9 @@ int Order_Heads_And_Blocks(const PACK_HDR& hdr, std::span<const u16> heads) {
 int Write_Local_Dict(std::span<const u16> offsets, std::span<const char> text, Save_Mode mode) {
   const u16 pack = CURPACK.cur_packid;
   const u16 words = offsets.size() - 1;
-  if (const int rc = Write_Region(Local_Offsets_Area(pack, words), Bytes_Of(offsets), mode))
+  if (const int rc = Write_Region(Local_Offsets_Area(pack, words), Bytes_Of(offsets), mode)) {
     return rc;
+  }
   return Write_Region(Local_Text_Area(pack, words), Bytes_Of(text), mode);
 }
 
@@ -101,8 +102,9 @@ int Write_Postings(std::span<const WORD_REF> refs, Save_Mode mode) {
   const auto [heads, stories, positions] = Word_Postings(CURPACK.cur_packid);
   const u16 blocks = CURPACK.cur_hdr->lgdbf;
   if (const int rc = Write_Region(heads, Bytes_Of(refs, CURPACK.cur_hdr->wrefs), mode)) return rc;
-  if (const int rc = Word_Order.Write(stories, std::span(CURPACK.wblk_story).first(blocks), mode))
+  if (const int rc = Word_Order.Write(stories, std::span(CURPACK.wblk_story).first(blocks), mode)) {
     return rc;
+  }
   return Word_Order.Write(positions, std::span(CURPACK.wblk_pos).first(blocks), mode);
 }
 

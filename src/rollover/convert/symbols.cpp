@@ -34,8 +34,9 @@ int Update_Sym_Refs() {
   for (const SYM_REF ref : Cur_Refs()) {
     if (ref.symbol >= 0) sets.Add_Cur_Pack(ref.symbol);
   }
-  for (u16 slot = 0; slot < db_ghdr.max_syms; ++slot)
+  for (u16 slot = 0; slot < db_ghdr.max_syms; ++slot) {
     sets.counts[slot] = Bms_Count(sets.rows[slot]);
+  }
   return Rebuild_Gsym_Tree();
 }
 

@@ -16,6 +16,7 @@ enum Database : u8 { MAIN_DB, BACKUP_DB };
 
 constexpr size_t MAX_DB_DIRS = 8;
 constexpr size_t MAX_DIR_LENGTH = 66;  // without the separator
+constexpr u32 MOST_OPEN_FILES = 100;   // enough to hold both databases open
 constexpr const char* DATA_DIR_FILE = "data.dir";
 constexpr const char* INI_DB_SECTION = "DB";
 

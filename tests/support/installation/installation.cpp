@@ -25,10 +25,12 @@ void Make_Server_Files(const fs::path& dir, size_t packs) {
   };
   const size_t view_bitmaps = (packs + 1) / 2 * 2 * MAX_VIEWS;
   const size_t query_bitmaps = packs * MAX_QUERIES / 2;
-  for (const char* name : {"cview0.bms", "cview1.bms"})
+  for (const char* name : {"cview0.bms", "cview1.bms"}) {
     make(name, view_bitmaps * sizeof(STORY_BMS));
-  for (const char* name : {"query0.bms", "query1.bms"})
+  }
+  for (const char* name : {"query0.bms", "query1.bms"}) {
     make(name, query_bitmaps * sizeof(STORY_BMS));
+  }
   make("query.dat", MAX_QUERIES * sizeof(QUERY));
 }
 

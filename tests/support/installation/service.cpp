@@ -27,8 +27,9 @@ std::string Feed_Segment(const User_Maps& live) {
   for (size_t feed = 0; feed < FEED_CODES; ++feed) {
     segment[RECORDS + feed * RECORD_SIZE + TRANSLATION_TABLE] = '\xFF';
     Store(Bytes_Of(segment), NAME_POINTERS + feed * sizeof(u32), static_cast<u32>(segment.size()));
-    if (feed != 0 && std::ranges::count(live.feeds, feed) > 0)
+    if (feed != 0 && std::ranges::count(live.feeds, feed) > 0) {
       segment += "F" + std::to_string(feed);
+    }
     segment += '\0';
   }
   segment.resize(0x10000);
