@@ -36,6 +36,11 @@ Gate_Pass::~Gate_Pass() {
   Gate_Changed.notify_all();
 }
 
+bool Is_Gate_Closed() {
+  const std::scoped_lock lock(Query_Count_Sem);
+  return Gate_Closed;
+}
+
 Closed_Gate::Closed_Gate() : lock_(Query_Gate_Sem) {
   assert(Own_Passes == 0);
   ++Own_Passes;

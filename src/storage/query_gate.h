@@ -27,6 +27,9 @@ class Gate_Pass {
   Kind kind_;
 };
 
+// Whether a roll-over holds the gate closed at this moment; for a test that nothing is left locked.
+[[nodiscard]] bool Is_Gate_Closed();
+
 // The thread that closes the gate holds no pass.
 class Closed_Gate {
  public:

@@ -7,6 +7,7 @@
 
 #include "format/keys.h"
 #include "ingest/terms/symbol_code.h"
+#include "rollover/at_rest.h"
 #include "rollover/new_pack.h"
 #include "storage/query_gate.h"
 #include "storage/settings.h"
@@ -242,18 +243,6 @@ TEST_F(Rollover, LogsItsStepsWhenVerbose) {
                     inner + "Wait_Cthread", step + "Write Gdict", step + "Write Header"));
   });
   EXPECT_THAT(Check(site_.Main()), IsEmpty());
-}
-
-void Expect_All_At_Rest() {
-  // The text job may still be due for a story that did not wait for it, and then does nothing.
-  for (u8 job = 0; job < JOB_STORY_TEXT; ++job) EXPECT_TRUE(Is_Idle(Job{job}));
-  std::thread([] {  // the mutexes are recursive, so only another thread finds them taken
-    const Gate_Pass pass;
-    std::vector<Mutex*> mutexes{&Backup_Sem, &CURPACK.New_Pack_Sem, &CURPACK.Cur_Pack_Sem};
-    for (DBFILE& file : Db_Files) mutexes.push_back(&file.mutex);
-    for (Mutex* mutex : mutexes) EXPECT_TRUE(std::unique_lock(*mutex, std::try_to_lock));
-  })
-      .join();
 }
 
 // Fills pack 1 anew, whatever a roll-over has left of it.

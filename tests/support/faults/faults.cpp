@@ -75,6 +75,8 @@ bool Fault_Plan::Struck() const {
                              [](const Call_Board::Rule& rule) { return rule.matches >= rule.nth; });
 }
 
+size_t Fault_Plan::Calls() const { return board_->calls; }
+
 Interception::Interception(const std::vector<Fault>& faults) : Fault_Plan(faults) {
   if (Active_Board != nullptr) throw std::logic_error("one Interception at a time");
   Active_Board = Board();

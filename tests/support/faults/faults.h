@@ -76,6 +76,8 @@ class Fault_Plan {
   Call_Trace Trace() const;
   // Whether any fault has struck.
   bool Struck() const;
+  // How many calls have begun so far: the place in the trace that the next one will take.
+  size_t Calls() const;
 
   // The open memory file, which a program started with the preloaded library maps.
   int Descriptor() const { return fd_; }

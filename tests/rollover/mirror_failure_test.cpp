@@ -1,0 +1,297 @@
+// The promise of the mirror: whatever goes wrong with the Backup, the call that met it says so, and
+// Main is left as if nothing had gone wrong.
+#include <gmock/gmock.h>
+
+#include <set>
+
+#include "ingest/links/linking.h"
+#include "ingest/process_story.h"
+#include "ingest/story_state.h"
+#include "open/db_open.h"
+#include "rollover/at_rest.h"
+#include "rollover/pack_save.h"
+#include "rollover/rollover.h"
+#include "storage/status.h"
+#include "storage/tables/cur_area.h"
+#include "support/faults/faults.h"
+#include "support/sandbox.h"
+#include "support/stories/generator.h"
+#include "support/stories/writer.h"
+
+namespace karvelon::test {
+namespace {
+
+using testing::AnyOf;
+using testing::IsEmpty;
+
+constexpr u32 PER_PACK = 140;
+
+// Stories for a quick save and a roll-over, with a take after each that reaches back over it, so
+// that its forerunner's record is changed in a file and not only in memory.
+std::vector<Story> Service_Day() {
+  std::vector<Story> stories = Generate_Stories(170, {.per_pack = PER_PACK});
+  const auto add_take = [&](size_t place, u16 back) {
+    const Story take{.headline = "LATER TAKE",
+                     .body = "Zorbax wheat rose again.\r\n",
+                     .seq = static_cast<u16>(60000 + place),
+                     .time = stories[place - 1].time,
+                     .continues = back};
+    stories.insert(stories.begin() + static_cast<ptrdiff_t>(place), take);
+  };
+  add_take(Hdr_Ring_Size + 1, 4);
+  add_take(PER_PACK + 4, 5);
+  return stories;
+}
+
+// Called behind each library call with its name and result; false ends the run.
+using After_Call = std::function<bool(const char* name, int rc)>;
+
+// Stores the stories as the service does, mirror and all, and ends with a full save. Db_Open's
+// result is taken to be the reason that it leaves in db_errno.
+void Run_Service(std::span<const Story> stories, const After_Call& after) {
+  Index_Numbers_On = true;
+  New_Subject_Coding = true;
+  const int opened = Db_Open(false);
+  if (!after("Db_Open", opened == DB_FAILED ? db_errno : opened)) return;
+  for (const Story& story : stories) {
+    if (story.starts_pack && !after("Rollover_Pack", Rollover_Pack())) return;
+    Story_Input input = Input_For(story);
+    int rc = Offer_Story(story, input);
+    if (rc == DB_PACK_FULL) {
+      if (!after("Rollover_Pack", Rollover_Pack())) return;
+      rc = Offer_Story(story, input);
+    }
+    if (!after("Process_Story", rc)) return;
+    if (CURPACK.cur_hdr->stor % Hdr_Ring_Size == 0 &&
+        !after("Quick_Save_Current_Pack", Quick_Save_Current_Pack())) {
+      return;
+    }
+    while (Find_Closed_Link(Last_Story_Minute)) {
+      if (!after("Release_Link", Release_Link(Selected_Link))) return;
+    }
+  }
+  after("Save_Pack", Save_Pack());
+}
+
+// A call on the Backup in a clean run, and the fault that strikes it in another.
+struct Step {
+  Fault fault;
+  size_t made_by;  // the number of the library call, from 0
+  size_t index;    // in the trace
+  u64 size;        // of the write, or for an open of the write that follows it
+};
+
+// The save jobs run side by side, so only the order within each file holds from run to run.
+auto Order_Of(const Step& step) {
+  return std::tie(step.made_by, step.fault.file, step.fault.call, step.fault.nth);
+}
+
+// Steps of the same kind on the same file with the same size, within one library call, are taken
+// to come from the same place in the code.
+auto Site_Of(const Step& step) {
+  return std::tuple(step.made_by, step.fault.call, step.fault.file, step.size);
+}
+
+// The library calls of a run, by number: each one's name, and the length of the trace at its end.
+struct Made_Calls {
+  std::vector<std::string> names;
+  std::vector<size_t> ends;
+};
+
+std::vector<Step> Steps_Of(const Call_Trace& trace, const Made_Calls& calls,
+                           const fs::path& backup) {
+  std::vector<Step> steps;
+  size_t index = 0;
+  for (size_t call = 0; call < calls.ends.size(); ++call) {
+    for (; index < calls.ends[call]; ++index) {
+      const Traced_Call& traced = trace[index];
+      const bool kind =
+          traced.call == Call::Open || traced.call == Call::Write || traced.call == Call::Sync;
+      if (!kind || fs::path(traced.path).parent_path() != backup) continue;
+      const auto write = std::find_if(trace.begin() + index, trace.end(), [&](const auto& later) {
+        return later.call == Call::Write && later.path == traced.path;
+      });
+      steps.push_back(
+          {Fault_At(trace, index), call, index, write == trace.end() ? 0 : write->size});
+    }
+  }
+  std::ranges::sort(steps, [](const Step& a, const Step& b) { return Order_Of(a) < Order_Of(b); });
+  return steps;
+}
+
+// Every step in release. The sanitizers look for faults of another kind, and get every site once
+// and every eighth step of the rest.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool SAMPLED = true;
+constexpr int SHARES = 4;
+#else
+constexpr bool SAMPLED = false;
+constexpr int SHARES = 8;
+#endif
+constexpr size_t STRIDE = 8;
+
+std::vector<Step> Sample_Of(const std::vector<Step>& steps) {
+  if (!SAMPLED) return steps;
+  std::vector<Step> sample;
+  std::set<decltype(Site_Of(steps[0]))> sites;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    if (sites.insert(Site_Of(steps[i])).second || i % STRIDE == 0) sample.push_back(steps[i]);
+  }
+  return sample;
+}
+
+// The runs of bytes in which two copies of a file differ, for the first few.
+std::string Differences(const fs::path& expected, const fs::path& found) {
+  std::ostringstream text;
+  for (const std::string& file : Changed_Files(expected, found)) {
+    text << "\n  " << file << ':';
+    const auto ranges = Changed_Ranges(expected / file, found / file);
+    for (size_t i = 0; i < std::min<size_t>(ranges.size(), 4); ++i) {
+      text << " [" << ranges[i].begin << ", " << ranges[i].end << ')';
+    }
+    if (ranges.size() > 4) text << " and " << ranges.size() - 4 << " more";
+  }
+  return text.str();
+}
+
+class Mirror_Failure : public testing::TestWithParam<int> {
+ protected:
+  Mirror_Failure() {
+    for (const char* part : {"home", "main", "backup"}) Copy_Directory(Part(part), Kept(part));
+  }
+
+  void Start_Afresh() const {
+    for (const char* part : {"home", "main", "backup"}) Copy_Directory(Kept(part), Part(part));
+  }
+
+  // A run of its own, on the databases as they were at first.
+  void Run(const std::function<void()>& body) const {
+    Start_Afresh();
+    In_Site(body);
+  }
+
+  void In_Site(const std::function<void()>& body) const {
+    In_Own_Process([&] {
+      site_.Enter();
+      body();
+    });
+  }
+
+  // The library calls of a clean run, and its trace.
+  Made_Calls Trace_A_Clean_Run(Call_Trace& trace) const {
+    const fs::path calls_file = sandbox_.Dir() / "calls";
+    Start_Afresh();
+    {
+      const Interception disk;
+      In_Site([&] {
+        std::string lines;
+        Run_Service(stories_, [&](const char* name, int rc) {
+          EXPECT_GE(rc, 0) << name;
+          lines += std::string(name) + ' ' + std::to_string(disk.Calls()) + '\n';
+          return rc >= 0;
+        });
+        Put_File(calls_file, lines);
+      });
+      trace = disk.Trace();
+    }
+    Made_Calls calls;
+    std::istringstream lines(File_Text(calls_file));
+    std::string name;
+    for (size_t end = 0; lines >> name >> end;) {
+      calls.names.push_back(name);
+      calls.ends.push_back(end);
+    }
+    return calls;
+  }
+
+  fs::path Main_After(size_t call) const { return sandbox_.Dir() / "after" / std::to_string(call); }
+
+  // Keeps Main as a clean run leaves it after each of these calls.
+  void Remember_Main_After(const std::set<size_t>& calls) const {
+    Run([&] {
+      size_t call = 0;
+      Run_Service(stories_, [&](const char* /*name*/, int rc) {
+        if (calls.contains(call)) Copy_Directory(site_.Main(), Main_After(call));
+        return rc >= 0 && ++call <= *calls.rbegin();
+      });
+    });
+  }
+
+  // In a run of its own. The call that meets the failure gives it, and Main then holds what a clean
+  // run has written by the end of that call. That holds where the call does less, too. A story
+  // refused is not stored, but its text and record would reach Main only with a later flush or
+  // save, and what the failing write stood for (the cached texts, a forerunner's take links) is in
+  // Main before the Backup is written. An open that fails leaves the user data as they were, and
+  // here they are in step already. A roll-over or a save, though, must not stop at the Backup:
+  // Main's pack would be left marked as being saved, and the next open would empty it.
+  void Expect_Reported_With_Main_Whole(const Fault& fault, size_t made_by) const {
+    struct Met {
+      size_t call;
+      std::string name;
+      int rc;
+    };
+    std::optional<Met> met;
+    {
+      const Interception disk({fault});
+      size_t call = 0;
+      Run_Service(stories_, [&](const char* name, int rc) {
+        if (disk.Struck()) {
+          met = {call, name, rc};
+          return false;
+        }
+        EXPECT_GE(rc, 0) << name << " failed, though nothing struck it";
+        ++call;
+        return rc >= 0;
+      });
+    }
+    ASSERT_TRUE(met) << "nothing struck";
+    EXPECT_EQ(met->call, made_by) << met->name;
+    EXPECT_THAT(met->rc, AnyOf(DB_BACKUP_WRITE_FAILED, DB_BACKUP_OPEN_FAILED)) << met->name;
+    Expect_All_At_Rest();
+    EXPECT_THAT(Changed_Files(Main_After(made_by), site_.Main()), IsEmpty())
+        << "after " << met->name << " gave " << met->rc << ':'
+        << Differences(Main_After(made_by), site_.Main());
+  }
+
+ protected:
+  const Installation& Site() const { return site_; }
+
+ private:
+  fs::path Part(const std::string& part) const {
+    return part == "home" ? site_.Home() : site_.Home() / part;
+  }
+  fs::path Kept(const std::string& part) const { return sandbox_.Dir() / "start" / part; }
+
+  const Sandbox sandbox_;
+  const Installation site_{sandbox_ / "site", {.packs = 3}};
+  const std::vector<Story> stories_ = Service_Day();
+};
+
+TEST_P(Mirror_Failure, IsReportedAndLeavesMainAsACleanRunDoes) {
+  Call_Trace trace;
+  const Made_Calls calls = Trace_A_Clean_Run(trace);
+  const std::vector<Step> steps = Steps_Of(trace, calls, Site().Backup());
+  std::set<std::string> mirroring;
+  for (const Step& step : steps) mirroring.insert(calls.names[step.made_by]);
+  ASSERT_THAT(mirroring,
+              testing::IsSupersetOf({"Db_Open", "Process_Story", "Quick_Save_Current_Pack",
+                                     "Rollover_Pack", "Save_Pack"}));
+
+  const std::vector<Step> sample = Sample_Of(steps);
+  std::vector<Step> share;
+  for (size_t i = GetParam(); i < sample.size(); i += SHARES) share.push_back(sample[i]);
+  std::set<size_t> numbers;
+  for (const Step& step : share) numbers.insert(step.made_by);
+  Remember_Main_After(numbers);
+
+  for (const Step& step : share) {
+    SCOPED_TRACE(trace[step.index]);
+    Run([&] { Expect_Reported_With_Main_Whole(step.fault, step.made_by); });
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(MirrorFailure, Mirror_Failure, testing::Range(0, SHARES),
+                         [](const auto& share) { return "Share" + std::to_string(share.param); });
+
+}  // namespace
+}  // namespace karvelon::test
