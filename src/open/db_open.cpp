@@ -93,7 +93,8 @@ int Start_Mirror() {
   PACK_HDR marked = *CURPACK.cur_hdr;
   marked.state = PACK_BEING_SAVED;
   if (const int rc = Open_Backup_Cur_Np(CURPACK.cur_packid)) return Fail(rc);
-  if (const int rc = Write_Region(Header_Slot(CURPACK.cur_packid), Bytes_Of(marked), Copies::Backup)) {
+  if (const int rc =
+          Write_Region(Header_Slot(CURPACK.cur_packid), Bytes_Of(marked), Copies::Backup)) {
     return Fail(rc);
   }
   db_errno = DB_OK;

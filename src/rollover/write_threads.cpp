@@ -19,8 +19,16 @@ namespace {
 // In the order of Job.
 // The count files and the text job do the same in every kind of save.
 constexpr std::array<int (*)(Save_Kind), JOB_COUNT> JOB_FUNCTIONS{
-    Save_Curperm_Arrays, Save_Story_Index, Save_Src_Idx,  Save_Alert_Tab, Save_Name_Idx,
-    Save_Time_Idx,       Save_Date_Idx,    Save_Subj_Idx, Save_Lgdict,    Save_Cdict,
+    Save_Curperm_Arrays,
+    Save_Story_Index,
+    Save_Src_Idx,
+    Save_Alert_Tab,
+    Save_Name_Idx,
+    Save_Time_Idx,
+    Save_Date_Idx,
+    Save_Subj_Idx,
+    Save_Lgdict,
+    Save_Cdict,
     [](Save_Kind) { return Fwrite_Kntsbms(); },
     [](Save_Kind) { return Fwrite_Kntpbms(); },
     [](Save_Kind) { return Compress_Waiting_Text(); },

@@ -43,7 +43,8 @@ int Save_Story_Index(Save_Kind kind) {
   const size_t unsaved = stories == 0 ? 0 : (stories - 1) % Hdr_Ring_Size + 1;
   const Region records = Records_Area(pack).Items<STORY_RECORD>(stories - unsaved, unsaved);
   return In_Each_Copy(Always_Mirrored(kind), [&](Copies copy) {
-    if (const int rc = Write_Region(Text_Offsets_Area(pack), Bytes_Of(CURPACK.text_offsets), copy)) {
+    if (const int rc =
+            Write_Region(Text_Offsets_Area(pack), Bytes_Of(CURPACK.text_offsets), copy)) {
       return rc;
     }
     return unsaved == 0 ? DB_OK : Write_Region(records, Bytes_Of(CURPACK.hdr_ring, unsaved), copy);

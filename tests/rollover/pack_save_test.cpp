@@ -4,16 +4,16 @@
 
 #include <set>
 
-#include "platform/host/console.h"
 #include "bitmaps/count_files.h"
+#include "platform/host/console.h"
 #include "rollover/convert/core_words.h"
 #include "rollover/convert/local_words.h"
 #include "rollover/convert/symbols.h"
 #include "rollover/new_pack.h"
 #include "rollover/write_threads.h"
 #include "storage/table_jobs.h"
-#include "storage/tables/glob_dict.h"
 #include "storage/tables/cur_area.h"
+#include "storage/tables/glob_dict.h"
 #include "storage/tables/perm_area.h"
 #include "storage/tables/stored_objects.h"
 #include "storage/write_job.h"

@@ -326,7 +326,8 @@ TEST_F(Rollover, GivesTheCodeOfABackupFileThatWillNotOpen) {
       const Interception disk;
       Roll_Over();
       for (const Traced_Call& call : disk.Trace()) {
-        if (call.call == Call::Open && call.Is_On("backup/" + fs::path(call.path).filename().string())) {
+        if (call.call == Call::Open &&
+            call.Is_On("backup/" + fs::path(call.path).filename().string())) {
           opens.push_back(call);
         }
       }

@@ -55,8 +55,9 @@ int Read_Tables(Region region, std::span<const Bytes> tables) {
 
 int Write_Tables(Region region, std::span<const Bytes> tables, Copies copies) {
   return In_Each_Copy(copies, [&](Copies copy) {
-    return For_Each_Table(
-        region, tables, [&](Region place, Bytes table) { return Write_Region(place, table, copy); });
+    return For_Each_Table(region, tables, [&](Region place, Bytes table) {
+      return Write_Region(place, table, copy);
+    });
   });
 }
 

@@ -20,9 +20,9 @@ enum class Copies : u8 {
   Backup,         // the Backup alone
 };
 
-// Calls `write` with Main's part of `copies` (Main or Main_Unlocked), then, unless that failed, with
-// Backup. A writer of several parts thus gives Main all of them before the Backup gets any, and a
-// failing Backup never keeps a part from Main.
+// Calls `write` with Main's part of `copies` (Main or Main_Unlocked), then, unless that failed,
+// with Backup. A writer of several parts thus gives Main all of them before the Backup gets any,
+// and a failing Backup never keeps a part from Main.
 template <class Write>
 [[nodiscard]] int In_Each_Copy(Copies copies, Write write) {
   const bool main = copies != Copies::Backup;
