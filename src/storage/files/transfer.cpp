@@ -66,6 +66,12 @@ int Db_Read(DBFILE& file, Bytes block, u64 offset) {
   return Fread(file.fp, block, offset) ? DB_OK : DB_READ_FAILED;
 }
 
+int Read_Bitmap(DBFILE& file, u64 offset, STORY_BMS& out) {
+  const int rc = Db_Read(file, out, offset);
+  if (rc != DB_OK) out = {};
+  return rc;
+}
+
 int Db_Write(DBFILE& file, Const_Bytes block, u64 offset) {
   const Lock lock(file.mutex);
   return Db_Write_Nolock(file, block, offset);

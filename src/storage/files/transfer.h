@@ -58,6 +58,8 @@ template <class Transfer>
 
 // The transfers underneath, which also serve the server files.
 [[nodiscard]] int Db_Read(DBFILE& file, Bytes block, u64 offset);
+// A bitmap that cannot be read is left empty, so that no half of one is taken for stories.
+[[nodiscard]] int Read_Bitmap(DBFILE& file, u64 offset, STORY_BMS& out);
 [[nodiscard]] int Db_Write(DBFILE& file, Const_Bytes block, u64 offset);
 [[nodiscard]] int Db_Write_Nolock(DBFILE& file, Const_Bytes block, u64 offset);
 [[nodiscard]] int Db_Write_Large(DBFILE& file, Const_Bytes block, u64 offset);
