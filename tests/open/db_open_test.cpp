@@ -151,6 +151,26 @@ TEST_F(Open, OnlyTheServiceMarksTheBackup) {
   }
 }
 
+// Refused before it changes anything: the first opening goes on as if there had been no other.
+TEST(Reopening, IsRefusedAndLeavesTheFirstOpeningAsItWas) {
+  const std::vector<Story> stories = Generate_Stories(120, {.per_pack = 50});
+  const Sandbox box;
+  const Installation site(box.Dir());
+  In_Own_Process([&] {
+    Open_Database();
+    Store_Stories(std::span(stories).first(60));
+    ASSERT_EQ(Db_Open(true), DB_FAILED);
+    EXPECT_EQ(db_errno, DB_BAD_SETUP);
+    Store_Stories(std::span(stories).subspan(60));
+    Save_Database();
+  });
+
+  const Sandbox elsewhere;
+  const Installation in_one_go(elsewhere.Dir());
+  Fill(in_one_go, stories);
+  EXPECT_THAT(Changed_Files(site.Main(), in_one_go.Main()), IsEmpty());
+}
+
 TEST(Ring, MayHaveAnySize) {
   for (const u16 packs : {1, 17, 128}) {
     const Sandbox box;
