@@ -26,7 +26,7 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 constexpr int FAILED = 255;
-constexpr u32 DB_SECTORS = 153655;  // for the configuration and header of the fixture below
+constexpr u32 DB_SECTORS = 153655;     // for the configuration and header of the fixture below
 constexpr u32 MARGIN_SECTORS = 10240;  // the 5 MB that the copy keeps to spare
 
 // A file system of a given size at `dir`, for as long as the object lives. A test that does not
@@ -40,7 +40,9 @@ class Small_File_System {
       return ::mount("tmpfs", dir_.c_str(), "tmpfs", 0, options.c_str()) == 0;
     };
     mounted_ = mount() || (errno == EPERM && Enter_Own_Namespace() && mount());
-    if (!mounted_) failure_ = "cannot mount a file system here: " + std::string(std::strerror(errno));
+    if (!mounted_) {
+      failure_ = "cannot mount a file system here: " + std::string(std::strerror(errno));
+    }
   }
   Small_File_System(const Small_File_System&) = delete;
   Small_File_System& operator=(const Small_File_System&) = delete;
