@@ -181,7 +181,6 @@ TEST_F(Sync, LogsAFailedStepAndGoesOn) {
       {write_to("main/alert0.np"), "Clear_Prfknt(10) Failed <rc=-5>"},
       {write_to("main/ualert1.bms"), "GenAPrfBMS(user=1,packid=1) failed (rc=-5)"},
       {write_to("main/prfbms.knt", 42), "Fwrite_Aprfknt(userid=1) Failed <rc=-5>"},
-      {{Call::Open, "userprf2.db"}, "Fwrite_UserPrf() Failed <rc=-8>"},
   };
   User_Maps live = model_.maps;
   live.feeds[5] = 77;
@@ -224,6 +223,33 @@ TEST_F(Sync, FailsTheOpenWithoutTheFeedMapAndKeepsWhatTheNewFeedBrings) {
     Attach(live);
     Open_Database(Opening::Service);
     Store_Story({.body = "Wheat fell.\r\n", .feed = 77});
+    Save_Database();
+  });
+  In_Own_Process([&] {
+    Attach(live);
+    Open_Database(Opening::Service);
+    Expect_Readers_Agree(model_);
+  });
+}
+
+TEST_F(Sync, FailsTheOpenWithoutTheProfileMapAndKeepsTheNewOwnersAlerts) {
+  User_Maps live = model_.maps;
+  live.owners[10] = 2;
+  Model_Change(live);
+  Put_File("DB.LOG", "");
+  In_Own_Process([&] {
+    Attach(live);
+    const Interception disk({{Call::Open, "userprf2.db"}});
+    EXPECT_EQ(Db_Open(false), -1);
+    EXPECT_EQ(db_errno, -8);
+  });
+  EXPECT_THAT(File_Text("DB.LOG"), HasSubstr("--Warning--  Fwrite_UserPrf() Failed <rc=-8>"));
+
+  model_.packs[CURRENT].push_back({.slot = 0, .profiles = {10}});
+  In_Own_Process([&] {
+    Attach(live);
+    Open_Database(Opening::Service);
+    Store_Story({.body = "Barley rose.\r\n", .feed = live.feeds[0], .profiles = {10}});
     Save_Database();
   });
   In_Own_Process([&] {

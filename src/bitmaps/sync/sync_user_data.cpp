@@ -42,8 +42,9 @@ User_Rights Live_Rights() {
   return rights;
 }
 
-// Only a feed map that is not stored fails: with the old codes in the file, the next open would
-// clear the same slots again, and with them the stories stored under the new feeds in between.
+// Of the feed steps only a feed map that is not stored fails: with the old codes in the file, the
+// next open would clear the same slots again, and with them the stories stored under the new feeds
+// in between.
 int Sync_Feeds() {
   u32 changed_slots = 0;
   if (const int rc = Update_Feed(changed_slots)) Warn(Format("Update_Feed() failed <rc=%d>", rc));
@@ -105,7 +106,11 @@ int Sync_Profiles() {
     return Fail(rc);
   }
   Bms_For_Each(former_owners, Rebuild_Alerts);
-  Warn_On_Failure("Fwrite_UserPrf()", Commit(Fwrite_UserPrf));
+  // As with the feed map: the next open would empty the same profiles again.
+  if (const int rc = Commit(Fwrite_UserPrf)) {
+    Warn(Format("Fwrite_UserPrf() Failed <rc=%d>", rc));
+    return Fail(rc);
+  }
   return DB_OK;
 }
 
