@@ -2,12 +2,14 @@
 
 #include <gmock/gmock.h>
 
+#include "open/load_cur.h"
 #include "storage/status.h"
 #include "storage/tables/cur_area.h"
 #include "storage/tables/perm_area.h"
 #include "support/checker/check.h"
 #include "support/checker/raw_database.h"
 #include "support/faults/faults.h"
+#include "support/faults/heap.h"
 #include "support/sandbox.h"
 #include "support/stories/generator.h"
 #include "support/stories/writer.h"
@@ -15,7 +17,9 @@
 namespace karvelon::test {
 namespace {
 
+using ::testing::Each;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 // Offsets in the files of a ring of four, with packs 0 and 1 closed and pack 2 current.
 constexpr u64 HEADER = 4404;
@@ -149,6 +153,22 @@ TEST_F(Open, OnlyTheServiceMarksTheBackup) {
     const Interception disk({fault});
     Expect_Open(error, false);
   }
+}
+
+// The current pack is loaded once the memory is allocated, but its checks and its rebuilt table
+// need some more.
+TEST_F(Open, ReportsALackOfMemoryWhileLoadingTheCurrentPack) {
+  In_Own_Process([] {
+    ASSERT_EQ(Db_Open(true), 0);
+    const Allocation_Sweep load = Fail_Each_Allocation([] {
+      db_errno = DB_OK;
+      return Load_Cur_Mem() == DB_OK ? DB_OK : db_errno;
+    });
+    EXPECT_THAT(load.failed, Not(IsEmpty()));
+    EXPECT_THAT(load.failed, Each(DB_NO_MEMORY));
+    EXPECT_EQ(load.unfailed, DB_OK);
+    EXPECT_EQ(CURPACK.cur_hdr->stor, 50);
+  });
 }
 
 TEST(Ring, MayHaveAnySize) {
