@@ -90,6 +90,35 @@ TEST_F(Open, RefusesNumbersThatLeadAstray) {
   }
 }
 
+// A loop would hold the walk for ever, and a take past the records would be indexed outside the
+// table.
+TEST_F(Open, RefusesALinkTableThatLoopsOrNamesAStoryPastTheRecords) {
+  constexpr u64 RECORD = 2 * 280134;
+  constexpr u64 HEAD = RECORD + 70;
+  const char* const file = "main/linkhdr.np";
+  ASSERT_EQ(Peek<u16>(file, RECORD), 0);
+  // One link of one take, story 2:0, in header 0.
+  Poke<u16>(file, RECORD, 1);
+  Poke<u8>(file, RECORD + 2, 1);
+  Poke<u32>(file, RECORD + 34, 0);
+  Poke<u16>(file, HEAD + 4, 1);
+  Poke(file, HEAD + 8, STORY_ID{2, 0});
+  Poke(file, HEAD + 64, std::array<u16, 3>{0, NONE, 0});
+  Expect_Open(0);
+
+  const std::pair<u64, u16> cases[]{
+      {HEAD + 66, 0},             // the header is its own successor
+      {HEAD + 10, MAX_STORIES},  // the story of the take
+  };
+  for (const auto& [offset, value] : cases) {
+    SCOPED_TRACE(offset);
+    const auto former = Peek<u16>(file, offset);
+    Poke(file, offset, value);
+    Expect_Open(-4);
+    Poke(file, offset, former);
+  }
+}
+
 // It could borrow from the word before it now, but not once the roll-over has sorted them.
 TEST_F(Open, RefusesFrontCodingInTheCurrentPack) {
   const auto second_word = Peek<u16>("main/lgdict.np", Local_Offsets_Area(2, 1).offset + 2);
