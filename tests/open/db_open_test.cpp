@@ -107,7 +107,7 @@ TEST_F(Open, RefusesALinkTableThatLoopsOrNamesAStoryPastTheRecords) {
   Expect_Open(0);
 
   const std::pair<u64, u16> cases[]{
-      {HEAD + 66, 0},             // the header is its own successor
+      {HEAD + 66, 0},            // the header is its own successor
       {HEAD + 10, MAX_STORIES},  // the story of the take
   };
   for (const auto& [offset, value] : cases) {

@@ -79,10 +79,9 @@ int Add_Subj_Idx(u16 code) {
 }
 
 int Link_Subj_Chain() {
+  constexpr size_t CODES = std::numeric_limits<u16>::max() + 1;
   std::vector<u16> newest_of_code;
-  if (const int rc = Allocating([&] { newest_of_code.resize(std::numeric_limits<u16>::max() + 1); })) {
-    return rc;
-  }
+  if (const int rc = Allocating([&] { newest_of_code.resize(CODES); })) return rc;
   for (u16 i = CURPACK.cur_hdr->subj; i-- > 0;) {
     const SUBJ_REF ref = CURPACK.subj_refs[i];
     u16& newest = newest_of_code[ref.code];
