@@ -105,7 +105,8 @@ int Read_Story(STORY_ID id, Stored_Story& story) {
   if (!extent) return DB_BAD_SETUP;
   if (extent->length > TEXT_LIMIT || extent->length <= sizeof(LZW_BLOCK)) return DB_OUT_OF_RANGE;
 
-  std::vector<u8> bytes(extent->length);
+  std::vector<u8> bytes;
+  if (const int rc = Allocating_Quietly([&] { bytes.resize(extent->length); })) return rc;
   if (const int rc = Read_Text(id, extent->position, bytes)) return rc;
   if (!Has_Sound_Text_Block(bytes)) return DB_READ_FAILED;
 

@@ -1,6 +1,3 @@
-#include <atomic>
-#include <cstdlib>
-
 #include "format/keys.h"
 #include "ingest/parse/headline_check.h"
 #include "ingest/process_story.h"
@@ -15,23 +12,9 @@
 #include "support/checker/check.h"
 #include "support/checker/raw_database.h"
 #include "support/faults/faults.h"
+#include "support/faults/heap.h"
 #include "support/installation/dictionaries.h"
 #include "support/stories/generator.h"
-
-namespace {
-std::atomic<long> Allocations = 0;
-}  // namespace
-
-[[gnu::noinline]] void* operator new(size_t size, const std::nothrow_t& /*unused*/) noexcept {
-  Allocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(size);
-}
-[[gnu::noinline]] void* operator new(size_t size) {
-  void* const block = operator new(size, std::nothrow);
-  return block != nullptr ? block : throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* block) noexcept { std::free(block); }
-[[gnu::noinline]] void operator delete(void* block, size_t /*size*/) noexcept { std::free(block); }
 
 namespace karvelon::test {
 namespace {
@@ -163,10 +146,10 @@ TEST_F(Storing, AllocatesNothing) {
     for (u16 number = 0; const Story& story : Generate_Stories(120, {.takes = 10, .links = 20})) {
       Story_Input input = Input_For(story);
       const STORY_ID prev_take{0, static_cast<u16>(number++ - story.continues)};
-      const long before = Allocations;
+      const long before = Allocations();
       const int rc = Process_Story(input.buffer, input.hdr,
                                    story.continues != 0 ? prev_take : NO_STORY, &bitmap);
-      ASSERT_EQ(Allocations, before) << story.headline;
+      ASSERT_EQ(Allocations(), before) << story.headline;
       ASSERT_GE(rc, 0);
     }
   });
