@@ -12,23 +12,31 @@ int Write_Owner_Counts(const Count_Family& family, u16 owner) {
   return Write_Region(family.kind.Counts_Of(owner, npacks), Bytes_Of(family.tables[owner]));
 }
 
-int Write_Groups(const Count_Family& family, Save_Mode mode) {
+// To one copy.
+int Write_Groups(const Count_Family& family, Copies copy) {
   const Region counts = family.kind.Counts(npacks);
   for (size_t first = 0; first < family.kind.owners; first += GROUP_OWNERS) {
     const auto group = family.tables.Range(first, GROUP_OWNERS);
     const Region place = counts.Items<BMS_SUM>(first * npacks, group.size());
-    if (const int rc = Write_Region(place, Bytes_Of(group), mode)) return rc;
+    if (const int rc = Write_Region(place, Bytes_Of(group), copy)) return rc;
   }
   return DB_OK;
 }
 
+// Main gets every group before the Backup gets any.
+int Write_Family(const Count_Family& family, Copies copies) {
+  return In_Each_Copy(copies, [&](Copies copy) { return Write_Groups(family, copy); });
+}
+
 int Write_Count_File(Db_File file) {
   const Lock lock(Db_Files[file].mutex);
-  for (const Count_Family& family : COUNT_FAMILIES) {
-    if (family.kind.count_file != file) continue;
-    if (const int rc = Write_Groups(family, Save_Mode::Unlocked)) return rc;
-  }
-  return DB_OK;
+  return In_Each_Copy(Copies::Both_Unlocked, [file](Copies copy) {
+    for (const Count_Family& family : COUNT_FAMILIES) {
+      if (family.kind.count_file != file) continue;
+      if (const int rc = Write_Groups(family, copy)) return rc;
+    }
+    return int{DB_OK};
+  });
 }
 
 }  // namespace
@@ -41,15 +49,16 @@ int Fwrite_User_Fldknt(u16 user) { return Write_Owner_Counts({FOLDER_SETS, Fold_
 
 int Fwrite_User_Srcknt() {
   const Lock lock(Db_Files[SRCBMS_KNT].mutex);
-  return Write_Groups({USER_SETS, User_Knt}, Save_Mode::Unlocked);
+  return Write_Family({USER_SETS, User_Knt}, Copies::Both_Unlocked);
 }
 
-int Fwrite_Kntfbms(Save_Mode mode) {
-  if (mode == Save_Mode::Unlocked) return Write_Groups({FOLDER_SETS, Fold_Knt}, mode);
+int Fwrite_Kntfbms(Copies copies) {
+  assert(copies == Copies::Both || copies == Copies::Both_Unlocked);
+  if (copies == Copies::Both_Unlocked) return Write_Family({FOLDER_SETS, Fold_Knt}, copies);
   return Write_Count_File(FLDBMS_KNT);
 }
 
-int Fwrite_Kntsbms(Save_Mode /*mode*/) { return Write_Count_File(SRCBMS_KNT); }
-int Fwrite_Kntpbms(Save_Mode /*mode*/) { return Write_Count_File(PRFBMS_KNT); }
+int Fwrite_Kntsbms() { return Write_Count_File(SRCBMS_KNT); }
+int Fwrite_Kntpbms() { return Write_Count_File(PRFBMS_KNT); }
 
 }  // namespace karvelon

@@ -18,11 +18,11 @@ namespace karvelon {
 // The users' part of "srcbms.knt".
 [[nodiscard]] int Fwrite_User_Srcknt();
 
-// All of "fldbms.knt". It is mirrored in every mode; Unlocked only leaves out the file's mutex.
-[[nodiscard]] int Fwrite_Kntfbms(Save_Mode mode = Save_Mode::Mirrored);
+// All of "fldbms.knt", to both databases: Both_Unlocked leaves out the file's mutex.
+[[nodiscard]] int Fwrite_Kntfbms(Copies copies = Copies::Both);
 
-// All of "srcbms.knt", and all of "prfbms.knt". They are save jobs, but every mode is Mirrored.
-[[nodiscard]] int Fwrite_Kntsbms(Save_Mode mode = Save_Mode::Mirrored);
-[[nodiscard]] int Fwrite_Kntpbms(Save_Mode mode = Save_Mode::Mirrored);
+// All of "srcbms.knt", and all of "prfbms.knt", to both databases under the file's mutex.
+[[nodiscard]] int Fwrite_Kntsbms();
+[[nodiscard]] int Fwrite_Kntpbms();
 
 }  // namespace karvelon

@@ -12,12 +12,6 @@ namespace {
 DBFILE& View_File(u16 pack) { return pack % 2 == 0 ? Cview0_File : Cview1_File; }
 DBFILE& Query_File(u16 slot) { return slot % 2 == 0 ? Query0_File : Query1_File; }
 
-int Read_Bitmap(DBFILE& file, u64 offset, STORY_BMS& out) {
-  const int rc = Db_Read(file, out, offset);
-  if (rc != DB_OK) out = {};
-  return rc;
-}
-
 }  // namespace
 
 int Write_Combined_View_Bms(u16 pack, u16 view, const STORY_BMS& bms) {

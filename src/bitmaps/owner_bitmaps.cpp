@@ -13,15 +13,9 @@ bool Is_Current(u16 pack) { return pack == CURPACK.cur_packid; }
 
 void Keep_Live(u16 pack, STORY_BMS& bms) { Bms_And(bms, Pack_Hdrs[pack].livebms); }
 
-int Read_Bitmap(Region place, STORY_BMS& out) {
-  const int rc = Read_Region(place, Bytes_Of(out));
-  if (rc != DB_OK) out = {};
-  return rc;
-}
-
 // Where the count is 0 the file may hold a former owner's bitmap, or a former pack's.
 int Read_If_Counted(Region place, const BMS_SUM& sum, STORY_BMS& out) {
-  if (Read_Count(sum) != 0) return Read_Bitmap(place, out);
+  if (Read_Count(sum) != 0) return Read_Bitmap(Db_Files[place.file], place.offset, out);
   out = {};
   return DB_OK;
 }
@@ -29,7 +23,7 @@ int Read_If_Counted(Region place, const BMS_SUM& sum, STORY_BMS& out) {
 int Read_And_Refresh(Region place, BMS_SUM& sum, const STORY_BMS* live, STORY_BMS& out) {
   out = {};
   if (Read_Count(sum) == 0) return DB_OK;
-  if (const int rc = Read_Bitmap(place, out)) return rc;
+  if (const int rc = Read_Bitmap(Db_Files[place.file], place.offset, out)) return rc;
   if (live != nullptr) Bms_And(out, *live);
   Publish_Summary(sum, Bms_Summary(out));
   return DB_OK;

@@ -122,7 +122,7 @@ Trimmox_Exit Run_Trimmox(std::span<const char* const> args) {
   Configure_Library();
   Raise_File_Limit(MOST_OPEN_FILES);
   Prefer_Huge_Pages(TABLE_BYTES);
-  Process_Registration(MAINTENANCE_APP, TRIMMOX_UNFINISHED);
+  Register_Program(MAINTENANCE_APP, TRIMMOX_UNFINISHED);
   if (!Read_Switches(args)) return TRIMMOX_BAD_SWITCH;
 
   Print("******* LOADING DB *********");

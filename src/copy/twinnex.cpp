@@ -1,7 +1,6 @@
 #include "copy/twinnex.h"
 
 #include <algorithm>
-#include <tuple>
 #include <vector>
 
 #include "copy/dest_file.h"
@@ -45,14 +44,6 @@ Options Options_From(std::span<const std::string_view> arguments) {
   }
   if (arguments.size() >= 5 && Starts_With_Nocase(arguments[3], "D")) options.margin = 0;
   return options;
-}
-
-void Register() {
-  Process_Registration(MAINTENANCE_APP, COPY_FAILED);
-  // An interrupted copy has failed, whether or not there was a process table to register in.
-  for (const Signal signal : {Signal::Ctrl_C, Signal::Termination}) {
-    std::ignore = Set_Signal_Handler(signal, [](int) { End_Process(COPY_FAILED); });
-  }
 }
 
 std::vector<u8> Alloc_Buffers(u16 count) {
@@ -119,7 +110,7 @@ void Copy_Files(std::span<const File> sources, Bytes buffers) {
 int Run_Twinnex(std::span<const std::string_view> arguments) {
   App_Id = APP_COPY;
   Raise_File_Limit(MOST_OPEN_FILES);
-  Register();
+  Register_Program(MAINTENANCE_APP, COPY_FAILED);  // an interrupted copy has failed
   if (arguments.size() < 2) {
     Print("  Usage: TWINNEX <Source> <Destination>!\n");
     return COPY_FAILED;

@@ -70,19 +70,22 @@ int Index_Header_Lines(const Text_Parts& text) {
   return Parse_Ticker_Line(text.ticker_line);
 }
 
-// The tickers as they came, for a story of which at least one was indexed.
+// The tickers as they came. They are kept only beside tickers that were indexed.
 std::string_view Intckr_Text(std::string_view line) {
-  if (!Intckr_On || Ticker_Text.empty() || !line.starts_with(TICKER_LABEL)) return {};
+  if (!Intckr_On || !line.starts_with(TICKER_LABEL)) return {};
   line = line.substr(TICKER_LABEL.size(), MAX_INTCKR_LENGTH);
   return Up_To_Nul(line.substr(0, line.find_last_not_of(LINE_END) + 1));
 }
 
+// Judged before the body is indexed, which with Intl_Tickers_On may still add tickers: room is then
+// kept for the longest ticker line, and for the line as it came. Found too long only after the
+// indexing, a story would leave its words behind under a number that it never gets.
 bool Fits_Text_Limit(const Text_Parts& text) {
-  size_t length = text.head.size() + text.body.size() + text.trailer.size() + Ticker_Text.size() +
+  const size_t tickers = Intl_Tickers_On ? MAX_TICKER_TEXT : Ticker_Text.size();
+  size_t length = text.head.size() + text.body.size() + text.trailer.size() + tickers +
                   Subject_Text.size() + std::strlen(Seq_Line.data()) + TEXT_OVERHEAD;
-  if (const size_t tickers = Intckr_Text(text.ticker_line).size()) {
-    length += INTCKR_LABEL.size() + tickers + LINE_END.size();
-  }
+  const size_t as_came = tickers != 0 ? Intckr_Text(text.ticker_line).size() : 0;
+  if (as_came != 0) length += INTCKR_LABEL.size() + as_came + LINE_END.size();
   return length < TEXT_LIMIT;
 }
 
@@ -94,7 +97,7 @@ void Append_Labelled_Line(std::string_view label, std::string_view content) {
 void Append_Closing_Lines(const Text_Parts& text) {
   Append_Story_Text(Seq_Line.data());
   Append_Story_Text(text.trailer);
-  Append_Labelled_Line(INTCKR_LABEL, Intckr_Text(text.ticker_line));
+  if (!Ticker_Text.empty()) Append_Labelled_Line(INTCKR_LABEL, Intckr_Text(text.ticker_line));
   Append_Labelled_Line(TICKER_LABEL, Ticker_Text);
   Append_Labelled_Line(SUBJECT_LABEL, Subject_Text);
 }

@@ -22,7 +22,8 @@ inline bool Stpa_Flag = false;
 
 // The symbols and subjects indexed for the story, each behind a blank, as far as they fit. They
 // become the ticker and subject lines of the stored text.
-inline Short_Text<109> Ticker_Text;
+constexpr u8 MAX_TICKER_TEXT = 109;
+inline Short_Text<MAX_TICKER_TEXT> Ticker_Text;
 inline Short_Text<107> Subject_Text;
 
 // False when the term does not fit.

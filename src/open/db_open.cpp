@@ -1,5 +1,7 @@
 #include "open/db_open.h"
 
+#include <utility>
+
 #include "bitmaps/sync/sync_user_data.h"
 #include "ingest/links/link_file.h"
 #include "ingest/skip_lists.h"
@@ -20,6 +22,17 @@
 
 namespace karvelon {
 namespace {
+
+bool Open_Begun = false;
+
+// The tables, the save threads and what the indexers remember of words are made once for each
+// process. A second opening would set a second thread on each save job, and add postings through
+// what the word cache knows of the first.
+int Refuse_Second_Open() {
+  if (!std::exchange(Open_Begun, true)) return DB_OK;
+  Print("-- ERROR -- Db_Open() was called before in this process!\n");
+  return Fail(DB_BAD_SETUP);
+}
 
 int Load_Vocabulary() {
   if (const int rc = Load_Subjects()) return Fail(rc);
@@ -93,7 +106,8 @@ int Start_Mirror() {
   PACK_HDR marked = *CURPACK.cur_hdr;
   marked.state = PACK_BEING_SAVED;
   if (const int rc = Open_Backup_Cur_Np(CURPACK.cur_packid)) return Fail(rc);
-  if (const int rc = Mirror_Region(Header_Slot(CURPACK.cur_packid), Bytes_Of(marked))) {
+  if (const int rc =
+          Write_Region(Header_Slot(CURPACK.cur_packid), Bytes_Of(marked), Copies::Backup)) {
     return Fail(rc);
   }
   db_errno = DB_OK;
@@ -114,6 +128,7 @@ int Locate_Databases() {
 }
 
 int Db_Open(bool no_server) {
+  if (const int rc = Refuse_Second_Open()) return rc;
   if (const int rc = Locate_Databases()) return rc;
   if (const int rc = Load_Vocabulary()) return rc;
   if (const int rc = Open_All_Files(no_server)) return rc;

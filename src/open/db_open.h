@@ -3,7 +3,8 @@
 
 namespace karvelon {
 
-// Finds the files, loads the database into memory and starts the save threads; once per process.
+// Finds the files, loads the database into memory and starts the save threads; once per process:
+// a second call is refused with DB_BAD_SETUP.
 // With `no_server` the server files stay closed, nothing is mirrored and the user data are not
 // synchronised. Gives DB_FAILED with db_errno set, and then undoes nothing: the process should end.
 [[nodiscard]] int Db_Open(bool no_server);

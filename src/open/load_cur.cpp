@@ -69,8 +69,7 @@ int Load_Cur_Mem() {
   if (const int rc = Read_Newest_Records(pack, CURPACK.cur_hdr->stor)) return Fail(rc);
   if (const int rc = Read_Pack_Tables(pack)) return Fail(rc);
   if (const int rc = Vet_Cur_Area()) return rc;
-  Link_Subj_Chain();
-  return DB_OK;
+  return Link_Subj_Chain();
 }
 
 }  // namespace karvelon

@@ -6,6 +6,7 @@
 #include "storage/damage.h"
 #include "storage/tables/cur_area.h"
 #include "storage/tables/glob_dict.h"
+#include "storage/tables/memory.h"
 
 namespace karvelon {
 namespace {
@@ -108,10 +109,16 @@ int Vet_Cur_Area() {
       {Text_End_Is_Sound, Np_Slot(CURPACK.cur_packid).file, "text offsets"},
   };
   Clear_Stale_Entries(CURPACK, *CURPACK.cur_hdr);
-  for (const auto& [is_sound, file, subject] : checks) {
-    if (is_sound(CURPACK, *CURPACK.cur_hdr)) continue;
+  for (const auto& check : checks) {
+    bool sound = false;
+    // The walks note where they have been.
+    if (const int rc = Allocating([&] { sound = check.is_sound(CURPACK, *CURPACK.cur_hdr); })) {
+      return rc;
+    }
+    if (sound) continue;
     return Refuse_Damaged(
-        file, Format("the %s of pack %u are damaged", subject, CURPACK.cur_packid), DB_READ_FAILED);
+        check.file, Format("the %s of pack %u are damaged", check.subject, CURPACK.cur_packid),
+        DB_READ_FAILED);
   }
   return DB_OK;
 }

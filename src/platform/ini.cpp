@@ -19,8 +19,8 @@ constexpr std::string_view INI_FILE = "KARVELON.INI";
 
 constexpr size_t LONGEST_SECTION = 32;
 constexpr size_t LONGEST_VALUE = 99;
-constexpr size_t LONGEST_PATH = 259;
-constexpr size_t LONGEST_HOME_DIR = LONGEST_PATH - INI_FILE.size() - 1;
+constexpr size_t LONGEST_INI_PATH = 259;  // the INI file's full name, as the search builds it
+constexpr size_t LONGEST_HOME_DIR = LONGEST_INI_PATH - INI_FILE.size() - 1;
 
 std::string Ini_Section;
 std::optional<std::string> Home_Dir_Cache;
@@ -91,7 +91,7 @@ std::optional<std::string> Make_Ini_Path(std::string_view directory) {
   if (directory.empty()) return std::nullopt;
   if (Is_Separator(directory.back())) directory.remove_suffix(1);
   std::string path = std::string(directory) + Separator_For(directory) + std::string(INI_FILE);
-  if (path.size() > LONGEST_PATH || !Path_Exists(path)) return std::nullopt;
+  if (path.size() > LONGEST_INI_PATH || !Path_Exists(path)) return std::nullopt;
   return path;
 }
 

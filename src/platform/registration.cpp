@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 #include "platform/host/console.h"
@@ -84,6 +85,16 @@ int Process_Registration(u16 app_id, int signal_exit_code) {
   Catch_Signal(Signal::Ctrl_C, "CRTL-C");
   Catch_Signal(Signal::Termination, "Process Termination");
   return Set_Pid_Slot(app_id, table, self);
+}
+
+void Register_Program(u16 app_id, int signal_exit_code) {
+  if (Process_Registration(app_id, signal_exit_code) == 0) return;
+  // Without a table there is no slot to clear, but a signal must not end the run with a code of
+  // its own, which no requester would take for an unfinished run.
+  Signal_Exit_Code = signal_exit_code;
+  for (const Signal signal : {Signal::Ctrl_C, Signal::Termination}) {
+    std::ignore = Set_Signal_Handler(signal, SignalHandler2);
+  }
 }
 
 void Registration_Exit_List() {

@@ -23,6 +23,11 @@ constexpr u16 MAINTENANCE_APP = 4;
 //   8  a signal handler cannot be set
 int Process_Registration(u16 app_id, int signal_exit_code = 0);
 
+// How a program of the service starts: registered if there is a process table, and in any case
+// ended by Ctrl-C and termination with `signal_exit_code`, the code that tells its requester that
+// the run did not finish. The failures are those of Process_Registration.
+void Register_Program(u16 app_id, int signal_exit_code);
+
 // Clears the slot, whatever it holds by now. Both are safe in a signal handler.
 void Registration_Exit_List();
 [[noreturn]] void SignalHandler2(int signal);

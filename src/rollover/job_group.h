@@ -22,10 +22,10 @@ class Job_Group {
   Job_Group& operator=(const Job_Group&) = delete;
   ~Job_Group() { std::ignore = Await(); }
 
-  void Start(std::span<const Job> jobs, Save_Mode mode) {
+  void Start(std::span<const Job> jobs, Save_Kind kind) {
     for (const Job job : jobs) {
       running_.push_back(job);
-      Start_Job(job, mode);
+      Start_Job(job, kind);
     }
   }
 

@@ -17,13 +17,8 @@ constexpr std::array TABLE_JOBS{JOB_CURPERM,  JOB_STORY_INDEX, JOB_SRC_IDX,  JOB
                                 JOB_LGDICT,   JOB_CDICT};
 
 // The headers and the ring's position reach the Backup only once Main is complete.
-int Write_Main(Region region, Const_Bytes bytes, Save_Mode mode) {
-  const auto write = mode == Save_Mode::Unlocked ? Db_Write_Nolock : Db_Write;
-  return write(Db_Files[region.file], bytes, region.offset);
-}
-
-int Write_Cur_Header(Save_Mode mode) {
-  return Write_Main(Header_Slot(CURPACK.cur_packid), Bytes_Of(*CURPACK.cur_hdr), mode);
+int Write_Cur_Header(Save_Kind kind) {
+  return Write_Region(Header_Slot(CURPACK.cur_packid), Bytes_Of(*CURPACK.cur_hdr), Main_Copy(kind));
 }
 
 void Ask_For_Copy(Db_File file) {
@@ -32,7 +27,7 @@ void Ask_For_Copy(Db_File file) {
 }
 
 int Mirror_Or_Ask(Region region, Const_Bytes bytes) {
-  const int rc = Mirror_Region(region, bytes);
+  const int rc = Write_Region(region, bytes, Copies::Backup);
   if (rc != DB_OK) Ask_For_Copy(region.file);
   return rc;
 }
@@ -41,11 +36,13 @@ int Mirror_Cur_Header() {
   return Mirror_Or_Ask(Header_Slot(CURPACK.cur_packid), Bytes_Of(*CURPACK.cur_hdr));
 }
 
-int Save_Empty_Pack(Save_Mode mode) {
+int Save_Empty_Pack(Save_Kind kind) {
   const RING_POSITION position{CURPACK.cur_packid, CURPACK.oldest_packid};
-  if (const int rc = Write_Main(RING_POSITION_PLACE, Bytes_Of(position), mode)) return rc;
-  if (const int rc = Write_Cur_Header(mode)) return rc;
-  if (const int rc = Fwrite_Kntfbms(mode)) return rc;
+  if (const int rc = Write_Region(RING_POSITION_PLACE, Bytes_Of(position), Main_Copy(kind))) {
+    return rc;
+  }
+  if (const int rc = Write_Cur_Header(kind)) return rc;
+  if (const int rc = Fwrite_Kntfbms(Always_Mirrored(kind))) return rc;
   if (const int rc = Mirror_Or_Ask(RING_POSITION_PLACE, Bytes_Of(position))) {
     Ask_For_Copy(HEADER_NP);
     return rc;
@@ -53,53 +50,56 @@ int Save_Empty_Pack(Save_Mode mode) {
   return Mirror_Cur_Header();
 }
 
-int Save_Tables(Save_Mode mode) {
+int Save_Tables(Save_Kind kind) {
   int jobs_rc = DB_OK;
-  if (mode == Save_Mode::Unlocked) {
+  if (kind == Save_Kind::Sole_Use) {
     for (const Job job : TABLE_JOBS) {
-      if (const int rc = Write_Jobs[job].job_fn(mode)) return rc;
+      if (const int rc = Write_Jobs[job].job_fn(kind)) return rc;
     }
   } else {
     Job_Group jobs;
-    jobs.Start(TABLE_JOBS, mode);
+    jobs.Start(TABLE_JOBS, kind);
     jobs_rc = jobs.Await().rc;
   }
   if (const int rc = Save_Link_Hdr(CURPACK.cur_packid)) return rc;
-  if (const int rc = Flush_Text_Buffer(mode)) return rc;
-  if (const int rc = Save_Src_Knt(mode)) return rc;
+  if (const int rc = Flush_Text_Buffer(kind)) return rc;
+  if (const int rc = Save_Src_Knt(Mirrored_At_Close(kind))) return rc;
   return jobs_rc;
 }
 
-int Save_Tables_Under_Mark(Save_Mode mode) {
+int Save_Tables_Under_Mark(Save_Kind kind) {
   CURPACK.cur_hdr->state = PACK_BEING_SAVED;
-  int rc = Write_Cur_Header(mode);
-  if (rc == DB_OK) rc = Save_Tables(mode);
+  int rc = Write_Cur_Header(kind);
+  if (rc == DB_OK) rc = Save_Tables(kind);
   CURPACK.cur_hdr->state = PACK_COMPLETE;
-  return rc != DB_OK ? rc : Write_Cur_Header(mode);
+  return rc != DB_OK ? rc : Write_Cur_Header(kind);
 }
 
 }  // namespace
 
-int Save_Pack(Save_Mode mode) {
-  assert(mode != Save_Mode::Mirrored);
-  if (!CURPACK.cur_hdr->Holds_Stories()) return Save_Empty_Pack(mode);
+int Save_Pack(Save_Kind kind) {
+  assert(kind != Save_Kind::Closing);
+  if (!CURPACK.cur_hdr->Holds_Stories()) return Save_Empty_Pack(kind);
 
-  if (const int rc = Save_Tables_Under_Mark(mode)) return rc;
-  if (const int rc = Write_Main(All_Headers(npacks), Bytes_Of(Pack_Hdrs, npacks), mode)) return rc;
-  if (mode == Save_Mode::Main_Only) return DB_OK;
+  if (const int rc = Save_Tables_Under_Mark(kind)) return rc;
+  const Region headers = All_Headers(npacks);
+  if (const int rc = Write_Region(headers, Bytes_Of(Pack_Hdrs, npacks), Main_Copy(kind))) {
+    return rc;
+  }
+  if (kind == Save_Kind::Filling) return DB_OK;
   if (const int rc = Mirror_Cur_Header()) return rc;
-  return Mirror_Or_Ask(All_Headers(npacks), Bytes_Of(Pack_Hdrs, npacks));
+  return Mirror_Or_Ask(headers, Bytes_Of(Pack_Hdrs, npacks));
 }
 
 int Quick_Save_Current_Pack() {
-  Start_Job(JOB_STORY_INDEX, Save_Mode::Main_Only);
+  Start_Job(JOB_STORY_INDEX, Save_Kind::Filling);
   const int index_rc = Await_Job(JOB_STORY_INDEX);
-  if (const int rc = Flush_Text_Buffer(Save_Mode::Main_Only)) return rc;
+  if (const int rc = Flush_Text_Buffer(Save_Kind::Filling)) return rc;
   return index_rc;
 }
 
-int Save_Src_Knt(Save_Mode mode) {
-  return Write_Running_Table(FEED_SETS.Counts(npacks), Bytes_Of(Feed_Knt.All()), mode);
+int Save_Src_Knt(Copies copies) {
+  return Write_Region(FEED_SETS.Counts(npacks), Bytes_Of(Feed_Knt.All()), copies);
 }
 
 }  // namespace karvelon

@@ -2,7 +2,7 @@
 // stories saves, and no save job is still running when a save returns.
 #pragma once
 
-#include "storage/files/transfer.h"
+#include "storage/save_kind.h"
 
 namespace karvelon {
 
@@ -10,20 +10,21 @@ namespace karvelon {
 // order:
 //
 //   the pack's header, marked PACK_BEING_SAVED
-//   the tables of JOB_CURPERM to JOB_CDICT, on their threads unless the mode is Unlocked
+//   the tables of JOB_CURPERM to JOB_CDICT, on their threads unless the caller has sole use
 //   the link table, the cached texts and the feed counts, even when one of those threads failed
 //   the header without the mark, then the headers of all packs
 //
 // A failure leaves the mark on disk but not in memory, so a second try is a full save again.
 // Of a pack that holds no stories it writes, and mirrors, only the ring's position, the header and
-// the folder counts. The mode is Main_Only or Unlocked.
-[[nodiscard]] int Save_Pack(Save_Mode mode = Save_Mode::Main_Only);
+// the folder counts. A pack whose header is marked takes that short save too, and keeps the mark.
+// The kind is Filling or Sole_Use; the headers are mirrored only for sole use.
+[[nodiscard]] int Save_Pack(Save_Kind kind = Save_Kind::Filling);
 
 // Writes the story records of the ring and the cached texts. It must run whenever the pack's count
 // of stories reaches a multiple of Hdr_Ring_Size, or the next stories overwrite unsaved records.
 [[nodiscard]] int Quick_Save_Current_Pack();
 
-// The feeds' count tables. Mirrored writes the Backup's copy only.
-[[nodiscard]] int Save_Src_Knt(Save_Mode mode);
+// The feeds' count tables.
+[[nodiscard]] int Save_Src_Knt(Copies copies);
 
 }  // namespace karvelon

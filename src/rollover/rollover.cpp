@@ -49,11 +49,11 @@ int Save_Rollover() {
   if (const int rc = Write_Pack_State(CURPACK.cur_packid, PACK_BEING_SAVED)) return rc;
   Job_Group jobs;
   jobs.Start(std::array{JOB_STORY_INDEX, JOB_SRC_IDX, JOB_ALERT_TAB, JOB_TIME_IDX},
-             Save_Mode::Main_Only);
+             Save_Kind::Filling);
   if (const int rc = Await_And_Log(jobs)) return rc;
   if (const int rc = Save_Link_Hdr(CURPACK.cur_packid)) return rc;
-  if (const int rc = Save_Src_Knt(Save_Mode::Main_Only)) return rc;
-  return Flush_Text_Buffer(Save_Mode::Main_Only);
+  if (const int rc = Save_Src_Knt(Copies::Main)) return rc;
+  return Flush_Text_Buffer(Save_Kind::Filling);
 }
 
 struct Conversion {
@@ -75,7 +75,7 @@ int Convert_All() {
 
   Job_Group jobs;
   Log_Msg("Write Palerts", CONVERT_LEVEL);
-  jobs.Start(std::array{JOB_ALERT_TAB}, Save_Mode::Mirrored);
+  jobs.Start(std::array{JOB_ALERT_TAB}, Save_Kind::Closing);
   if (const int rc = Await_And_Log(jobs)) return rc;
 
   for (const Conversion& step : conversions) {
@@ -85,7 +85,7 @@ int Convert_All() {
       if (step.fatal) End_Process(DB_FAILED);
       return rc;
     }
-    jobs.Start(step.jobs, Save_Mode::Mirrored);
+    jobs.Start(step.jobs, Save_Kind::Closing);
   }
   Log_Step("Wait_Cthread", CONVERT_LEVEL);
   return Await_And_Log(jobs);
@@ -98,7 +98,10 @@ int Switch_Packs() {
   Start_New_Pack(next);
   if (const int rc = Save_Pack()) return rc;
   if (const int rc = Write_Pack_State(closed, PACK_COMPLETE)) return rc;
-  if (Backup_On && Open_Backup_Cur_Np(next) != DB_OK) return DB_FAILED;
+  if (const int rc = Backup_On ? Open_Backup_Cur_Np(next) : DB_OK) {
+    db_errno = rc;
+    return rc;
+  }
 
   Mark_Word_Dumps("================");
   if (const int rc = Copy_Work_Lgdict(closed)) return rc;
@@ -114,7 +117,7 @@ int Rollover_Pack() {
 
   Log_Step("Wait Tlist_Conv");
   const Closed_Gate gate;
-  if (const int rc = Save_Src_Knt(Save_Mode::Mirrored)) return rc;
+  if (const int rc = Save_Src_Knt(Copies::Backup)) return rc;
 
   Log_Step("Processing Link Buffer");
   Expire_Pack_Links(CURPACK.cur_packid);

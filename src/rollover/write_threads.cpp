@@ -17,17 +17,28 @@ namespace karvelon {
 namespace {
 
 // In the order of Job.
-constexpr std::array JOB_FUNCTIONS{
-    Save_Curperm_Arrays, Save_Story_Index, Save_Src_Idx,          Save_Alert_Tab, Save_Name_Idx,
-    Save_Time_Idx,       Save_Date_Idx,    Save_Subj_Idx,         Save_Lgdict,    Save_Cdict,
-    Fwrite_Kntsbms,      Fwrite_Kntpbms,   Compress_Waiting_Text,
+// The count files and the text job do the same in every kind of save.
+constexpr std::array<int (*)(Save_Kind), JOB_COUNT> JOB_FUNCTIONS{
+    Save_Curperm_Arrays,
+    Save_Story_Index,
+    Save_Src_Idx,
+    Save_Alert_Tab,
+    Save_Name_Idx,
+    Save_Time_Idx,
+    Save_Date_Idx,
+    Save_Subj_Idx,
+    Save_Lgdict,
+    Save_Cdict,
+    [](Save_Kind) { return Fwrite_Kntsbms(); },
+    [](Save_Kind) { return Fwrite_Kntpbms(); },
+    [](Save_Kind) { return Compress_Waiting_Text(); },
 };
 static_assert(JOB_FUNCTIONS.size() == JOB_COUNT);
 
 [[noreturn]] void Write_Thread(WRITE_JOB& job) {
   for (;;) {
     job.start.Wait();
-    job.rc = job.job_fn(job.mode);
+    job.rc = job.job_fn(job.kind);
     job.start.Reset();  // first, because the next start may follow `done` at once
     job.done.Post();
   }

@@ -59,7 +59,7 @@ void Reset_Text_Cache() {
   Text_Cache_Len = 0;
 }
 
-int Save_Story_Text(Save_Mode mode) {
+int Save_Story_Text(Save_Kind kind) {
   const Const_Bytes stored = Pack_Story();
   if (stored.size() >= TEXT_LIMIT) return DB_TOO_LONG;
   if (CURPACK.cur_hdr->txtsize + stored.size() >= TEXT_AREA_SIZE) return DB_PACK_FULL;
@@ -68,21 +68,21 @@ int Save_Story_Text(Save_Mode mode) {
   // This drops the text of a story that was refused after it had come this far.
   Text_Cache_Len = CURPACK.cur_hdr->txtsize - Text_Cache_Base;
   if (Text_Cache_Len + stored.size() > Np_Text_Cache.size()) {
-    if (const int rc = Flush_Text_Buffer(mode)) return rc;
-    Reset_Text_Cache();  // the room is needed in every mode
+    if (const int rc = Flush_Text_Buffer(kind)) return rc;
+    Reset_Text_Cache();  // the room is needed in every kind of save
   }
   std::copy_n(stored.begin(), stored.size(), Np_Text_Cache.begin() + Text_Cache_Len);
   Text_Cache_Len += stored.size();
   return static_cast<int>(stored.size());
 }
 
-int Flush_Text_Buffer(Save_Mode mode) {
+int Flush_Text_Buffer(Save_Kind kind) {
+  assert(kind != Save_Kind::Closing);  // a closing pack's texts are flushed while it is filling
   if (Text_Cache_Len == 0) return DB_OK;
-  const bool unlocked = mode == Save_Mode::Unlocked;
   const Region place = Text_Area(CURPACK.cur_packid).Slice(Text_Cache_Base, Text_Cache_Len);
   const Const_Bytes texts = Bytes_Of(Np_Text_Cache, Text_Cache_Len);
-  if (const int rc = Write_Region(place, texts, unlocked ? mode : Save_Mode::Mirrored)) return rc;
-  if (!unlocked) Reset_Text_Cache();
+  if (const int rc = Write_Region(place, texts, Always_Mirrored(kind))) return rc;
+  if (kind != Save_Kind::Sole_Use) Reset_Text_Cache();
   return DB_OK;
 }
 
@@ -105,7 +105,8 @@ int Read_Story(STORY_ID id, Stored_Story& story) {
   if (!extent) return DB_BAD_SETUP;
   if (extent->length > TEXT_LIMIT || extent->length <= sizeof(LZW_BLOCK)) return DB_OUT_OF_RANGE;
 
-  std::vector<u8> bytes(extent->length);
+  std::vector<u8> bytes;
+  if (const int rc = Allocating_Quietly([&] { bytes.resize(extent->length); })) return rc;
   if (const int rc = Read_Text(id, extent->position, bytes)) return rc;
   if (!Has_Sound_Text_Block(bytes)) return DB_READ_FAILED;
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "format/records/story.h"
-#include "storage/files/transfer.h"
+#include "storage/save_kind.h"
 
 namespace karvelon {
 
@@ -25,10 +25,11 @@ void Reset_Text_Cache();
 
 // Adds the compressed text, and what follows the text, to the cache. Gives its stored length,
 // DB_PACK_FULL, DB_TOO_LONG, or the failure of a flush.
-[[nodiscard]] int Save_Story_Text(Save_Mode mode);
+[[nodiscard]] int Save_Story_Text(Save_Kind kind);
 
-// Writes the cache out, and mirrors it in every mode. An Unlocked flush does not empty it.
-[[nodiscard]] int Flush_Text_Buffer(Save_Mode mode);
+// Writes the cache out, and mirrors it in every kind of save. A flush for sole use does not empty
+// it, so the next flush writes the same bytes again.
+[[nodiscard]] int Flush_Text_Buffer(Save_Kind kind);
 
 // Fills `offsets` from entry `first` of a pack's table of text offsets.
 [[nodiscard]] int Read_Story_Offsets(u16 pack, u16 first, std::span<u16> offsets);

@@ -23,8 +23,10 @@ auto Image_Tables() {
 
 }  // namespace
 
-int Save_Curperm_Arrays(Save_Mode mode) {
-  if (const int rc = Write_Tables(Image_Area(), Image_Tables(), mode)) return rc;
+int Save_Curperm_Arrays(Save_Kind kind) {
+  if (const int rc = Write_Tables(Image_Area(), Image_Tables(), Converted_At_Close(kind))) {
+    return rc;
+  }
   Mark_Word_Dumps("----------------");
   return DB_OK;
 }
@@ -35,39 +37,40 @@ int Read_Curperm_Arrays() {
   return rc;
 }
 
-int Save_Story_Index(Save_Mode mode) {
-  const auto write = [mode](Region region, Const_Bytes bytes) {
-    if (const int rc = Write_Running_Table(region, bytes, mode)) return rc;
-    return mode == Save_Mode::Main_Only ? Mirror_Region(region, bytes) : DB_OK;
-  };
+int Save_Story_Index(Save_Kind kind) {
   const u16 pack = CURPACK.cur_packid;
   const u16 stories = CURPACK.cur_hdr->stor;
-  if (const int rc = write(Text_Offsets_Area(pack), Bytes_Of(CURPACK.text_offsets))) return rc;
-  if (stories == 0) return DB_OK;
-
-  const size_t unsaved = (stories - 1) % Hdr_Ring_Size + 1;
-  return write(Records_Area(pack).Items<STORY_RECORD>(stories - unsaved, unsaved),
-               Bytes_Of(CURPACK.hdr_ring, unsaved));
+  const size_t unsaved = stories == 0 ? 0 : (stories - 1) % Hdr_Ring_Size + 1;
+  const Region records = Records_Area(pack).Items<STORY_RECORD>(stories - unsaved, unsaved);
+  return In_Each_Copy(Always_Mirrored(kind), [&](Copies copy) {
+    if (const int rc =
+            Write_Region(Text_Offsets_Area(pack), Bytes_Of(CURPACK.text_offsets), copy)) {
+      return rc;
+    }
+    return unsaved == 0 ? DB_OK : Write_Region(records, Bytes_Of(CURPACK.hdr_ring, unsaved), copy);
+  });
 }
 
-int Save_Src_Idx(Save_Mode mode) {
-  return Write_Running_Table(FEED_SETS.Bitmaps(CURPACK.cur_packid), Bytes_Of(CURPACK.src_bms),
-                             mode);
+int Save_Src_Idx(Save_Kind kind) {
+  return Write_Region(FEED_SETS.Bitmaps(CURPACK.cur_packid), Bytes_Of(CURPACK.src_bms),
+                      Mirrored_At_Close(kind));
 }
 
-int Save_Alert_Tab(Save_Mode mode) {
-  return Write_Running_Table(PROFILE_SETS.Bitmaps(CURPACK.cur_packid), Bytes_Of(CURPACK.palert_bms),
-                             mode);
+int Save_Alert_Tab(Save_Kind kind) {
+  return Write_Region(PROFILE_SETS.Bitmaps(CURPACK.cur_packid), Bytes_Of(CURPACK.palert_bms),
+                      Mirrored_At_Close(kind));
 }
 
-int Save_Time_Idx(Save_Mode mode) {
-  return Write_Running_Table(Time_Idx_Slot(CURPACK.cur_packid), Bytes_Of(CURPACK.time_tab), mode);
+int Save_Time_Idx(Save_Kind kind) {
+  return Write_Region(Time_Idx_Slot(CURPACK.cur_packid), Bytes_Of(CURPACK.time_tab),
+                      Mirrored_At_Close(kind));
 }
 
-int Save_Name_Idx(Save_Mode mode) {
-  const bool closing = mode == Save_Mode::Mirrored;
+int Save_Name_Idx(Save_Kind kind) {
+  const bool closing = kind == Save_Kind::Closing;
   return Write_Region(Name_Idx_Slot(CURPACK.cur_packid),
-                      closing ? Bytes_Of(Name_Idx_Buf) : Bytes_Of(CURPACK.name_keys), mode);
+                      closing ? Bytes_Of(Name_Idx_Buf) : Bytes_Of(CURPACK.name_keys),
+                      Converted_At_Close(kind));
 }
 
 }  // namespace karvelon

@@ -35,7 +35,7 @@ void Start_Compression(std::string_view text, Bytes block) {
   if (!Is_For_The_Job()) return;
   Waiting = true;
   // A run that came too late for an earlier text may be due still, and will find this one.
-  if (Is_Idle(JOB_STORY_TEXT)) Start_Job(JOB_STORY_TEXT, Save_Mode::Main_Only);
+  if (Is_Idle(JOB_STORY_TEXT)) Start_Job(JOB_STORY_TEXT, Save_Kind::Filling);
 }
 
 void Finish_Compression() {
@@ -46,7 +46,7 @@ void Finish_Compression() {
   }
 }
 
-int Compress_Waiting_Text(Save_Mode) {
+int Compress_Waiting_Text() {
   if (Waiting.exchange(false)) Compress();
   return DB_OK;
 }

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "storage/files/transfer.h"
+#include "platform/host/bytes.h"
 
 namespace karvelon {
 
@@ -20,6 +20,6 @@ void Start_Compression(std::string_view text, Bytes block);
 void Finish_Compression();
 
 // The text job. It cannot fail.
-int Compress_Waiting_Text(Save_Mode mode);
+int Compress_Waiting_Text();
 
 }  // namespace karvelon

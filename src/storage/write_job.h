@@ -5,7 +5,7 @@
 #include <array>
 
 #include "platform/host/sync.h"
-#include "storage/files/transfer.h"
+#include "storage/save_kind.h"
 
 namespace karvelon {
 
@@ -27,12 +27,12 @@ enum Job : u8 {
   JOB_COUNT,
 };
 
-// The events hand `mode` to the job's thread and `rc` back.
+// The events hand `kind` to the job's thread and `rc` back.
 struct WRITE_JOB {
   Event done{/*posted=*/true};
   Event start;
-  int (*job_fn)(Save_Mode) = nullptr;
-  Save_Mode mode = Save_Mode::Main_Only;
+  int (*job_fn)(Save_Kind) = nullptr;
+  Save_Kind kind = Save_Kind::Filling;
   int rc = 0;
 };
 
@@ -40,9 +40,9 @@ inline std::array<WRITE_JOB, JOB_COUNT> Write_Jobs;
 
 inline bool Is_Idle(Job number) { return Write_Jobs[number].done.Is_Posted(); }
 
-inline void Start_Job(Job number, Save_Mode mode) {
+inline void Start_Job(Job number, Save_Kind kind) {
   WRITE_JOB& job = Write_Jobs[number];
-  job.mode = mode;
+  job.kind = kind;
   job.done.Reset();
   job.start.Post();
 }

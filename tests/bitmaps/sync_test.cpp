@@ -178,11 +178,9 @@ TEST_F(Sync, LogsAFailedStepAndGoesOn) {
       {write_to("backup/user0.bms"), "Update_Userbms(packid=0) failed <rc=-105>"},
       {write_to("main/srcbms.knt", 2), "Fwrite_Kntsbms() Failed <rc=-5>"},
       {{Call::Open, "backup/prfbms.knt"}, "Fwrite_Kntpbms() Failed <rc=-108>"},
-      {{Call::Sync, "main/user1.bms"}, "Fwrite_UserFeed() Failed <rc=-5>"},
       {write_to("main/alert0.np"), "Clear_Prfknt(10) Failed <rc=-5>"},
       {write_to("main/ualert1.bms"), "GenAPrfBMS(user=1,packid=1) failed (rc=-5)"},
       {write_to("main/prfbms.knt", 42), "Fwrite_Aprfknt(userid=1) Failed <rc=-5>"},
-      {{Call::Open, "userprf2.db"}, "Fwrite_UserPrf() Failed <rc=-8>"},
   };
   User_Maps live = model_.maps;
   live.feeds[5] = 77;
@@ -201,6 +199,64 @@ TEST_F(Sync, LogsAFailedStepAndGoesOn) {
     });
     EXPECT_THAT(File_Text("DB.LOG"), HasSubstr(std::string("--Warning--  ") + step.second));
   }
+}
+
+// Otherwise the next open would clear the slot again, with what was stored in it meanwhile.
+TEST_F(Sync, FailsTheOpenWithoutTheFeedMapAndKeepsWhatTheNewFeedBrings) {
+  User_Maps live = model_.maps;
+  live.feeds[5] = 77;
+  Model_Change(live);
+  const Fault faults[] = {{Call::Sync, "main/user1.bms"}, {Call::Write, "userdat2.db"}};
+  for (const Fault& fault : faults) {
+    Put_File("DB.LOG", "");
+    In_Own_Process([&] {
+      Attach(live);
+      const Interception disk({fault});
+      EXPECT_EQ(Db_Open(false), -1);
+      EXPECT_EQ(db_errno, -5);
+    });
+    EXPECT_THAT(File_Text("DB.LOG"), HasSubstr("--Warning--  Fwrite_UserFeed() Failed <rc=-5>"));
+  }
+
+  model_.packs[CURRENT].push_back({.slot = 5, .profiles = {}});
+  In_Own_Process([&] {
+    Attach(live);
+    Open_Database(Opening::Service);
+    Store_Story({.body = "Wheat fell.\r\n", .feed = 77});
+    Save_Database();
+  });
+  In_Own_Process([&] {
+    Attach(live);
+    Open_Database(Opening::Service);
+    Expect_Readers_Agree(model_);
+  });
+}
+
+TEST_F(Sync, FailsTheOpenWithoutTheProfileMapAndKeepsTheNewOwnersAlerts) {
+  User_Maps live = model_.maps;
+  live.owners[10] = 2;
+  Model_Change(live);
+  Put_File("DB.LOG", "");
+  In_Own_Process([&] {
+    Attach(live);
+    const Interception disk({{Call::Open, "userprf2.db"}});
+    EXPECT_EQ(Db_Open(false), -1);
+    EXPECT_EQ(db_errno, -8);
+  });
+  EXPECT_THAT(File_Text("DB.LOG"), HasSubstr("--Warning--  Fwrite_UserPrf() Failed <rc=-8>"));
+
+  model_.packs[CURRENT].push_back({.slot = 0, .profiles = {10}});
+  In_Own_Process([&] {
+    Attach(live);
+    Open_Database(Opening::Service);
+    Store_Story({.body = "Barley rose.\r\n", .feed = live.feeds[0], .profiles = {10}});
+    Save_Database();
+  });
+  In_Own_Process([&] {
+    Attach(live);
+    Open_Database(Opening::Service);
+    Expect_Readers_Agree(model_);
+  });
 }
 
 TEST_F(Sync, FailsTheOpenWithoutTheStampsAndCatchesUpAtTheNext) {

@@ -33,6 +33,21 @@ TEST(Range, WrapsRoundARingOfOddSize) {
                                       "Backup Begins", FINISHED, "Story Deleted: ", "Total=0/3"));
 }
 
+// In a ring of odd size the pack before pack 0 is even too, so the file that a roll-over from it
+// would write is not the one that pack 0 opens with. Each story brings a global word of its own.
+TEST(Range, FromPackZeroOfARingOfOddSizeTheDictionaryIsWhereThePackOpensIt) {
+  std::vector<Story> stories = One_Per_Pack(7);
+  for (Story& story : stories) story.body = "Zorbax" + std::string(story.seq + 1, 'q') + "\r\n";
+  Site site(stories, {.packs = 5});
+  site.Request_From(0);
+  site.Clean_Up();  // checks that the dictionary of pack 0's file lists every pack's word
+  ASSERT_EQ(Raw_Database(site.Main()).Current(), 0);
+  // Both files have the dictionary that the clean-up started with, and no roll-over came after.
+  const auto header = [&](const char* file) { return File_Text(site.Main() / file, 0, 18); };
+  EXPECT_EQ(header("glob0.dic"), header("glob1.dic"));
+  EXPECT_EQ(header("glob0.dic")[0], '\0') << "complete";
+}
+
 TEST(Range, StoriesBeforeTheRestartPositionAreLeftOut) {
   std::vector<Story> stories = One_Per_Pack(2);
   stories.push_back({.headline = "KEPT"});

@@ -1,4 +1,5 @@
 // What stops a run before it begins, and what then becomes of the status file.
+#include <csignal>
 #include <functional>
 
 #include "cleanup/site.h"
@@ -157,15 +158,21 @@ TEST(Start, AFailedCopyTellsTheOperatorAndStaysDue) {
   }
 }
 
+// Whether or not the program found a process table to register in.
 TEST(Start, ASignalLeavesTheRunToTheNextStart) {
   const Site site(Two_Packs);
-  Make_Shared_Segments(site.Home() / "shm", Sample_Maps());
   site.Remember("old");
-  const Fault signal{
-      .call = Call::Write, .file = "main/np0", .effect = Effect::Signal, .signal = SIGTERM};
-  EXPECT_EQ(site.Run({.faults = {signal}}).status, 0);
-  EXPECT_EQ(site.Start().status, 1);
-  EXPECT_THAT(site.Changes_Since("old"), IsEmpty());
+  for (const bool registered : {false, true}) {
+    if (registered) Make_Shared_Segments(site.Home() / "shm", Sample_Maps());
+    for (const int signal : {SIGINT, SIGTERM}) {
+      SCOPED_TRACE(testing::Message() << "registered " << registered << ", signal " << signal);
+      const Fault fault{
+          .call = Call::Write, .file = "main/np0", .effect = Effect::Signal, .signal = signal};
+      EXPECT_EQ(site.Run({.faults = {fault}}).status, 0);
+      EXPECT_EQ(site.Start().status, 1);
+      EXPECT_THAT(site.Changes_Since("old"), IsEmpty());
+    }
+  }
 }
 
 }  // namespace

@@ -1,10 +1,17 @@
 #include <gmock/gmock.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <fstream>
 #include <random>
 
 #include "copy/dest_file.h"
 #include "copy/space.h"
+#include "platform/host/console.h"
 #include "storage/files/copy_buffer.h"
 #include "support/installation/database.h"
 #include "support/installation/installation.h"
@@ -19,6 +26,53 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 constexpr int FAILED = 255;
+constexpr u32 DB_SECTORS = 153655;     // for the configuration and header of the fixture below
+constexpr u32 MARGIN_SECTORS = 10240;  // the 5 MB that the copy keeps to spare
+
+// A file system of a given size at `dir`, for as long as the object lives. A test that does not
+// run as root takes a user and a mount namespace of its own to make one.
+class Small_File_System {
+ public:
+  Small_File_System(fs::path dir, u32 kilobytes) : dir_(std::move(dir)) {
+    fs::create_directories(dir_);
+    const std::string options = "size=" + std::to_string(kilobytes) + "k";
+    const auto mount = [&] {
+      return ::mount("tmpfs", dir_.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    };
+    mounted_ = mount() || (errno == EPERM && Enter_Own_Namespace() && mount());
+    if (!mounted_) {
+      failure_ = "cannot mount a file system here: " + std::string(std::strerror(errno));
+    }
+  }
+  Small_File_System(const Small_File_System&) = delete;
+  Small_File_System& operator=(const Small_File_System&) = delete;
+  ~Small_File_System() {
+    if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
+  }
+
+  // Empty once it is mounted.
+  const std::string& Failure() const { return failure_; }
+
+ private:
+  static bool Enter_Own_Namespace() {
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+    const auto put = [](const char* file, const std::string& text) {
+      std::ofstream stream(file);
+      return static_cast<bool>(stream << text << std::flush);
+    };
+    // Inside, the test is root; outside, it keeps its own ids.
+    return put("/proc/self/setgroups", "deny") &&
+           put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") &&
+           put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1") &&
+           ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+  }
+
+  fs::path dir_;
+  bool mounted_ = false;
+  std::string failure_;
+};
 
 // The copy looks at nothing but two headers, so small files of noise make a source in which any
 // misplaced byte shows.
@@ -63,7 +117,8 @@ TEST_F(Twinnex, ReadsAsManyChunksAsItHasBuffersAndEveryByteArrives) {
 
 TEST_F(Twinnex, TellsWhatItDoes) {
   std::string expected =
-      "TWINNEX Program Started\nRemoving files in dir: The num of sectors in DB is 153655\n";
+      "TWINNEX Program Started\nRemoving files in dir: The num of sectors in DB is " +
+      std::to_string(DB_SECTORS) + "\n";
   for (const char* name :
        {"np0",        "np1",        "np2",        "np3",        "curperm.np",  "lgdict.np",
         "cdict.np",   "linkhdr.np", "glob0.dic",  "glob1.dic",  "alert0.np",   "alert1.np",
@@ -75,6 +130,27 @@ TEST_F(Twinnex, TellsWhatItDoes) {
   EXPECT_EQ(Copy().output, expected);
   EXPECT_EQ(Run_Program(TWINNEX, {.args = {source}}).output,
             "  Usage: TWINNEX <Source> <Destination>!\n");
+}
+
+// The room is reckoned for a database at full size, whatever the source holds. This drive has it,
+// but not the margin as well.
+TEST_F(Twinnex, WantsRoomToSpareUnlessToldToDoWithout) {
+  constexpr u32 KB = (DB_SECTORS + MARGIN_SECTORS / 2) / 2 / 4 * 4;  // whole pages
+  const Small_File_System small(box / "small", KB);
+  if (!small.Failure().empty()) GTEST_SKIP() << small.Failure();
+  const fs::path dest = box / "small/copy";
+  fs::create_directory(dest);
+
+  const Run_Result refused = Run_Program(TWINNEX, {.args = {source, dest}});
+  EXPECT_EQ(refused.status, FAILED);
+  EXPECT_THAT(refused.output, EndsWith(Format("ERROR: Insufficient Diskspace: (required=%u Kbytes, "
+                                              "avail=%u Kbytes)!\n",
+                                              (DB_SECTORS + MARGIN_SECTORS) / 2, KB)));
+  EXPECT_TRUE(fs::is_empty(dest));
+
+  const Run_Result copied = Run_Program(TWINNEX, {.args = {source, dest, "4", "d", ""}});
+  EXPECT_EQ(copied.status, 0) << copied.output;
+  EXPECT_THAT(Changed_Files(source, dest), IsEmpty());
 }
 
 TEST_F(Twinnex, TakesALastByteForTheEndByteOnlyInAFileOfOddLength) {

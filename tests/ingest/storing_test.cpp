@@ -1,10 +1,8 @@
-#include <atomic>
-#include <cstdlib>
-
 #include "format/keys.h"
 #include "ingest/parse/headline_check.h"
 #include "ingest/process_story.h"
 #include "ingest/records/story_records.h"
+#include "ingest/story_state.h"
 #include "ingest/words/classify.h"
 #include "open_site.h"
 #include "platform/shared_segments.h"
@@ -14,23 +12,9 @@
 #include "support/checker/check.h"
 #include "support/checker/raw_database.h"
 #include "support/faults/faults.h"
+#include "support/faults/heap.h"
 #include "support/installation/dictionaries.h"
 #include "support/stories/generator.h"
-
-namespace {
-std::atomic<long> Allocations = 0;
-}  // namespace
-
-[[gnu::noinline]] void* operator new(size_t size, const std::nothrow_t& /*unused*/) noexcept {
-  Allocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(size);
-}
-[[gnu::noinline]] void* operator new(size_t size) {
-  void* const block = operator new(size, std::nothrow);
-  return block != nullptr ? block : throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* block) noexcept { std::free(block); }
-[[gnu::noinline]] void operator delete(void* block, size_t /*size*/) noexcept { std::free(block); }
 
 namespace karvelon::test {
 namespace {
@@ -162,10 +146,10 @@ TEST_F(Storing, AllocatesNothing) {
     for (u16 number = 0; const Story& story : Generate_Stories(120, {.takes = 10, .links = 20})) {
       Story_Input input = Input_For(story);
       const STORY_ID prev_take{0, static_cast<u16>(number++ - story.continues)};
-      const long before = Allocations;
+      const long before = Allocations();
       const int rc = Process_Story(input.buffer, input.hdr,
                                    story.continues != 0 ? prev_take : NO_STORY, &bitmap);
-      ASSERT_EQ(Allocations, before) << story.headline;
+      ASSERT_EQ(Allocations(), before) << story.headline;
       ASSERT_GE(rc, 0);
     }
   });
@@ -256,6 +240,56 @@ TEST_F(Storing, RefusesBadStoriesAndGoesOnWithTheNext) {
     const Story accepted{.body = std::string(longest, '.')};
     EXPECT_EQ(Offer(accepted), 0);
     EXPECT_EQ(Stored_Text({0, 0}), Expected_Text(accepted));
+  });
+}
+
+// With Intl_Tickers_On the body's tickers join the ticker line only once the text is built, so room
+// is kept for the longest ticker line, and for the line as it came beside it. A story refused for
+// its length leaves the pack as it was, block or no block.
+TEST_F(Storing, KeepsRoomForTheTickersThatTheBodyMayAdd) {
+  std::string tickers;
+  std::string listed;
+  for (int n = 0; n < 36; ++n) {  // enough to fill the ticker line
+    const std::string symbol{static_cast<char>('A' + n / 26), static_cast<char>('A' + n % 26)};
+    tickers += "(" + symbol + ") ";
+    listed += " " + symbol;
+  }
+  const size_t longest = TEXT_LIMIT - 1 - 28 - Expected_Text({}).size();
+  const std::string as_came(250, '?');  // indexes nothing, but is kept beside the body's tickers
+  const struct {
+    bool international, intckr;
+    size_t body;
+    std::string ticker_line;
+    int result;
+  } cases[] = {
+      {false, false, longest, "", 0},
+      {true, false, longest, "", DB_TOO_LONG},
+      {true, false, longest - 108, "", DB_TOO_LONG},
+      {true, false, longest - 109, "", 0},
+      {true, true, longest - 109, as_came, DB_TOO_LONG},
+      {true, true, longest - 109 - 261, as_came, 0},
+  };
+  While_Open([&] {
+    CMIN_BYTES = TEXT_LIMIT;
+    for (const auto& row : cases) {
+      Intl_Tickers_On = row.international;
+      Intckr_On = row.intckr;
+      const Story story{.body = tickers + std::string(row.body - tickers.size(), '.'),
+                        .tickers = row.ticker_line,
+                        .feed = 22,
+                        .continued = true,
+                        .link_bitmap = STORY_BMS{}};
+      const std::string before = Stored_Form(*CURPACK.cur_hdr);
+      Story_Input input = Input_For(story);
+      ASSERT_EQ(Offer_Story(story, input), row.result) << row.body;
+      if (row.result == DB_TOO_LONG) {
+        EXPECT_TRUE(Stored_Form(*CURPACK.cur_hdr) == before) << row.body;
+        continue;
+      }
+      const std::string kept = row.intckr ? ":INTCKR: " + as_came + "\r\n" : "";
+      const std::string line = row.international ? kept + ":TICKER:" + listed + "\r\n" : "";
+      EXPECT_EQ(Stored_Text(input.hdr.new_id), "HEADLINE\r\n\r\n" + story.body + line);
+    }
   });
 }
 

@@ -198,7 +198,7 @@ TEST(Subjects, The_Index_Is_A_Plain_Tree_Up_To_Its_Capacity) {
       refs.push_back(ref);
       if (refs.size() == 5000) {
         std::ranges::fill(Subj_Chain, 1);
-        Link_Subj_Chain();
+        ASSERT_EQ(Link_Subj_Chain(), DB_OK);
       }
     }
     EXPECT_EQ(Add_Story_Subject("ALGE"), DB_PACK_FULL);
@@ -212,7 +212,7 @@ TEST(Subjects, No_Shortcut_Leads_Out_Of_The_Tree) {
     for (; Hdr().stor < 2; ++Hdr().stor) ASSERT_EQ(Add_Subj_Idx(7), 0);
     CURPACK.subj_links[0] = {};
     CURPACK.subj_links[1] = {NONE, NONE};
-    Link_Subj_Chain();
+    ASSERT_EQ(Link_Subj_Chain(), DB_OK);
     EXPECT_EQ(Add_Subj_Idx(7), 0);
     EXPECT_EQ(CURPACK.subj_links[0], (TREE_LINK{0, 2}));
   });

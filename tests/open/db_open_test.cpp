@@ -2,12 +2,14 @@
 
 #include <gmock/gmock.h>
 
+#include "open/load_cur.h"
 #include "storage/status.h"
 #include "storage/tables/cur_area.h"
 #include "storage/tables/perm_area.h"
 #include "support/checker/check.h"
 #include "support/checker/raw_database.h"
 #include "support/faults/faults.h"
+#include "support/faults/heap.h"
 #include "support/sandbox.h"
 #include "support/stories/generator.h"
 #include "support/stories/writer.h"
@@ -15,7 +17,9 @@
 namespace karvelon::test {
 namespace {
 
+using ::testing::Each;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 // Offsets in the files of a ring of four, with packs 0 and 1 closed and pack 2 current.
 constexpr u64 HEADER = 4404;
@@ -86,6 +90,35 @@ TEST_F(Open, RefusesNumbersThatLeadAstray) {
   }
 }
 
+// A loop would hold the walk for ever, and a take past the records would be indexed outside the
+// table.
+TEST_F(Open, RefusesALinkTableThatLoopsOrNamesAStoryPastTheRecords) {
+  constexpr u64 RECORD = 2 * 280134;
+  constexpr u64 HEAD = RECORD + 70;
+  const char* const file = "main/linkhdr.np";
+  ASSERT_EQ(Peek<u16>(file, RECORD), 0);
+  // One link of one take, story 2:0, in header 0.
+  Poke<u16>(file, RECORD, 1);
+  Poke<u8>(file, RECORD + 2, 1);
+  Poke<u32>(file, RECORD + 34, 0);
+  Poke<u16>(file, HEAD + 4, 1);
+  Poke(file, HEAD + 8, STORY_ID{2, 0});
+  Poke(file, HEAD + 64, std::array<u16, 3>{0, NONE, 0});
+  Expect_Open(0);
+
+  const std::pair<u64, u16> cases[]{
+      {HEAD + 66, 0},            // the header is its own successor
+      {HEAD + 10, MAX_STORIES},  // the story of the take
+  };
+  for (const auto& [offset, value] : cases) {
+    SCOPED_TRACE(offset);
+    const auto former = Peek<u16>(file, offset);
+    Poke(file, offset, value);
+    Expect_Open(-4);
+    Poke(file, offset, former);
+  }
+}
+
 // It could borrow from the word before it now, but not once the roll-over has sorted them.
 TEST_F(Open, RefusesFrontCodingInTheCurrentPack) {
   const auto second_word = Peek<u16>("main/lgdict.np", Local_Offsets_Area(2, 1).offset + 2);
@@ -149,6 +182,42 @@ TEST_F(Open, OnlyTheServiceMarksTheBackup) {
     const Interception disk({fault});
     Expect_Open(error, false);
   }
+}
+
+// Refused before it changes anything: the first opening goes on as if there had been no other.
+TEST(Reopening, IsRefusedAndLeavesTheFirstOpeningAsItWas) {
+  const std::vector<Story> stories = Generate_Stories(120, {.per_pack = 50});
+  const Sandbox box;
+  const Installation site(box.Dir());
+  In_Own_Process([&] {
+    Open_Database();
+    Store_Stories(std::span(stories).first(60));
+    ASSERT_EQ(Db_Open(true), DB_FAILED);
+    EXPECT_EQ(db_errno, DB_BAD_SETUP);
+    Store_Stories(std::span(stories).subspan(60));
+    Save_Database();
+  });
+
+  const Sandbox elsewhere;
+  const Installation in_one_go(elsewhere.Dir());
+  Fill(in_one_go, stories);
+  EXPECT_THAT(Changed_Files(site.Main(), in_one_go.Main()), IsEmpty());
+}
+
+// The current pack is loaded once the memory is allocated, but its checks and its rebuilt table
+// need some more.
+TEST_F(Open, ReportsALackOfMemoryWhileLoadingTheCurrentPack) {
+  In_Own_Process([] {
+    ASSERT_EQ(Db_Open(true), 0);
+    const Allocation_Sweep load = Fail_Each_Allocation([] {
+      db_errno = DB_OK;
+      return Load_Cur_Mem() == DB_OK ? DB_OK : db_errno;
+    });
+    EXPECT_THAT(load.failed, Not(IsEmpty()));
+    EXPECT_THAT(load.failed, Each(DB_NO_MEMORY));
+    EXPECT_EQ(load.unfailed, DB_OK);
+    EXPECT_EQ(CURPACK.cur_hdr->stor, 50);
+  });
 }
 
 TEST(Ring, MayHaveAnySize) {

@@ -47,6 +47,12 @@ TEST(OldUsers, BothTablesAreBuilt) {
   EXPECT_EQ(tables.Load(), 0);
   EXPECT_EQ(tables.bmf, NO_BLOCK);
 
+  Put_File("USER.DAT", User_Dat(0));
+  Put_File("USER.PRF", User_Prf({5}));
+  EXPECT_EQ(tables.Load(), 0);
+  EXPECT_EQ(tables.bmf, NO_BLOCK);
+  EXPECT_EQ(tables.bmpid, NO_BLOCK);
+
   Put_File("USER.DAT", User_Dat(2));
   Put_File("USER.PRF", User_Prf({5, 0xFFFF, 9}));
   EXPECT_EQ(Check_User_Dat_Version(header), 0);

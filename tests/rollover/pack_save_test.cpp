@@ -2,10 +2,18 @@
 
 #include <gmock/gmock.h>
 
+#include <set>
+
+#include "bitmaps/count_files.h"
 #include "platform/host/console.h"
+#include "rollover/convert/core_words.h"
+#include "rollover/convert/local_words.h"
+#include "rollover/convert/symbols.h"
 #include "rollover/new_pack.h"
 #include "rollover/write_threads.h"
+#include "storage/table_jobs.h"
 #include "storage/tables/cur_area.h"
+#include "storage/tables/glob_dict.h"
 #include "storage/tables/perm_area.h"
 #include "storage/tables/stored_objects.h"
 #include "storage/write_job.h"
@@ -24,7 +32,7 @@ using testing::IsEmpty;
 
 TEST(SaveThreads, RunAJobThatWasStartedBeforeTheyWere) {
   In_Own_Process([] {
-    Start_Job(JOB_SUBJ_IDX, Save_Mode::Main_Only);
+    Start_Job(JOB_SUBJ_IDX, Save_Kind::Filling);
     CURPACK.subj_refs.resize(1);
     ASSERT_EQ(Create_Write_Threads(), 0);
     EXPECT_EQ(Await_Job(JOB_SUBJ_IDX), -5);  // no file is open
@@ -76,7 +84,7 @@ TEST_F(PackSave, MirrorsTheIndexesAndHeadersOnlyWhenUnlocked) {
         Changed_Files(site_.Main(), site_.Backup()),
         ElementsAre("alert0.np", "cdict.np", "curperm.np", "date.idx", "header.np", "lgdict.np",
                     "name.idx", "src0.idx", "srcbms.knt", "subj.idx", "time.idx"));
-    ASSERT_EQ(Save_Pack(Save_Mode::Unlocked), 0);
+    ASSERT_EQ(Save_Pack(Save_Kind::Sole_Use), 0);
     EXPECT_THAT(Changed_Files(site_.Main(), site_.Backup()), IsEmpty());
   });
 }
@@ -96,6 +104,69 @@ TEST_F(PackSave, OfAnEmptyPackAsksForTheFilesThatItCouldNotMirror) {
     };
     EXPECT_THAT(asked_for("curperm.np"), ElementsAre("curperm.np", "header.np"));
     EXPECT_THAT(asked_for("header.np"), ElementsAre("header.np"));
+  });
+}
+
+TEST_F(PackSave, OfAPackMarkedHalfSavedKeepsTheMark) {
+  With_Stories(30, [&] {
+    CURPACK.cur_hdr->state = PACK_BEING_SAVED;
+    const Interception disk;
+    ASSERT_EQ(Save_Pack(), 0);
+    EXPECT_EQ(State_On_Disk(), PACK_BEING_SAVED);
+    std::set<std::string> written;
+    for (const Traced_Call& call : disk.Trace()) {
+      if (call.call == Call::Write) written.insert(fs::path(call.path).filename());
+    }
+    EXPECT_THAT(written, ElementsAre("curperm.np", "fldbms.knt", "header.np"));
+  });
+}
+
+// Whatever part of the Backup fails, Main has every part of the write: doing it again changes
+// nothing there.
+TEST_F(PackSave, GivesMainEveryPartBeforeTheBackupAny) {
+  const struct {
+    const char* file;
+    int (*save)();
+  } cases[]{
+      {"np0", Quick_Save_Current_Pack},
+      {"curperm.np", [] { return Save_Curperm_Arrays(Save_Kind::Sole_Use); }},
+      {"date.idx", [] { return Save_Date_Idx(Save_Kind::Sole_Use); }},
+      {"lgdict.np", [] { return Save_Lgdict(Save_Kind::Sole_Use); }},
+      {"cdict.np", [] { return Save_Cdict(Save_Kind::Sole_Use); }},
+      {"srcbms.knt",
+       [] {
+         User_Knt[3][0] = {7, {1}};  // after the feeds' counts, which go first
+         return Fwrite_Kntsbms();
+       }},
+  };
+  With_Stories(30, [&] {
+    for (const auto& [file, save] : cases) {
+      SCOPED_TRACE(file);
+      const fs::path main = site_.Main() / file;
+      {
+        const Interception disk({{Call::Write, std::string("backup/") + file}});
+        EXPECT_EQ(save(), -105);
+      }
+      const std::string after_failure = File_Text(main);
+      EXPECT_EQ(save(), 0);
+      EXPECT_TRUE(File_Text(main) == after_failure);
+    }
+  });
+}
+
+TEST_F(PackSave, OfTheDictionaryHoldsTheBackupFileThroughout) {
+  With_Stories(30, [&] {
+    const std::string before = File_Text(site_.Main() / "glob1.dic");
+    {
+      const Interception disk({{Call::Open, "backup/glob1.dic"}});
+      EXPECT_EQ(Write_Glob_Dict(), -108);
+    }
+    EXPECT_TRUE(File_Text(site_.Main() / "glob1.dic") == before);
+    const Interception disk({{Call::Open, "backup/glob1.dic", 2}});
+    EXPECT_EQ(Write_Glob_Dict(), 0);
+    EXPECT_FALSE(disk.Struck());
+    EXPECT_TRUE(File_Text(site_.Main() / "glob1.dic") == File_Text(site_.Backup() / "glob1.dic"));
+    EXPECT_EQ(Peek<u8>(site_.Main() / "glob1.dic", 0), 0);
   });
 }
 

@@ -306,6 +306,36 @@ TEST_F(Rollover, GivesTheCodeOfAnyWriteThatFailsAndLeavesNothingRunningOrLocked)
   });
 }
 
+TEST_F(Rollover, GivesTheCodeOfABackupFileThatWillNotOpen) {
+  In_Own_Process([&] {
+    Open_Database(Opening::Service);
+    Refill();
+    Call_Trace opens;
+    {
+      const Interception disk;
+      Roll_Over();
+      for (const Traced_Call& call : disk.Trace()) {
+        if (call.call == Call::Open &&
+            call.Is_On("backup/" + fs::path(call.path).filename().string())) {
+          opens.push_back(call);
+        }
+      }
+    }
+    ASSERT_GT(opens.size(), 5U);
+    for (size_t i = 0; i < opens.size(); ++i) {
+      SCOPED_TRACE(opens[i]);
+      Refill();
+      db_errno = 0;
+      const Interception disk({Fault_At(opens, i)});
+      EXPECT_EQ(Rollover_Pack(), -108);
+      Expect_All_At_Rest();
+      if (opens[i].Is_On("backup/np1")) {
+        EXPECT_EQ(db_errno, -108);  // the new pack's file
+      }
+    }
+  });
+}
+
 TEST_F(Rollover, NamesTheFirstOfTheJobsThatFailed) {
   In_Own_Process([] {
     Open_Database();

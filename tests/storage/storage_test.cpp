@@ -76,23 +76,25 @@ TEST(Mirror, IsNeverAheadOfMainAndFreesItsLock) {
   ASSERT_EQ(Locate_Db_Files(MAIN_DB) + Locate_Db_Files(BACKUP_DB), 0);
   ASSERT_EQ(Open_Db_Files(Open_Mode::Update, true), 0);
   const struct {
-    Save_Mode mode;
+    Copies copies;
     std::vector<Fault> faults;
     int rc;
     bool in_main, in_backup;
   } cases[]{
-      {Save_Mode::Main_Only, {}, 0, true, false},
-      {Save_Mode::Unlocked, {}, 0, true, true},
-      {Save_Mode::Mirrored, {}, 0, true, true},
-      {Save_Mode::Mirrored, {{Call::Write, "main/alert1.np", 2}}, -5, false, false},
-      {Save_Mode::Mirrored, {{Call::Open, "backup/alert1.np"}}, -108, true, false},
-      {Save_Mode::Mirrored, {{Call::Write, "backup/alert1.np", 2}}, -105, true, false},
+      {Copies::Main, {}, 0, true, false},
+      {Copies::Main_Unlocked, {}, 0, true, false},
+      {Copies::Both_Unlocked, {}, 0, true, true},
+      {Copies::Both, {}, 0, true, true},
+      {Copies::Backup, {}, 0, false, true},
+      {Copies::Both, {{Call::Write, "main/alert1.np", 2}}, -5, false, false},
+      {Copies::Both, {{Call::Open, "backup/alert1.np"}}, -108, true, false},
+      {Copies::Both, {{Call::Write, "backup/alert1.np", 2}}, -105, true, false},
   };
   std::string block(65537, 'a');
-  for (const auto& [mode, faults, rc, in_main, in_backup] : cases) {
+  for (const auto& [copies, faults, rc, in_main, in_backup] : cases) {
     std::ranges::fill(block, block[0] + 1);
     const Interception disk(faults);
-    EXPECT_EQ(Write_Region(PROFILE_SETS.Bitmaps(3), Bytes_Of(block), mode), rc);
+    EXPECT_EQ(Write_Region(PROFILE_SETS.Bitmaps(3), Bytes_Of(block), copies), rc);
     EXPECT_EQ(File_Text("main/alert1.np", 1048576, block.size()) == block, in_main);
     EXPECT_EQ(File_Text("backup/alert1.np", 1048576, block.size()) == block, in_backup);
     EXPECT_TRUE(std::async([] {

@@ -14,7 +14,7 @@ namespace karvelon {
 [[nodiscard]] inline int Clear_Owner(const Count_Family& family, u16 owner, STORY_BMS& current) {
   current = {};
   const Region place = family.kind.Bitmap(CURPACK.cur_packid, owner);
-  if (const int rc = Write_Region(place, current, Save_Mode::Main_Only)) return rc;
+  if (const int rc = Write_Region(place, current, Copies::Main)) return rc;
   std::ranges::fill(family.tables[owner], BMS_SUM{});
   return Write_Region(family.kind.Counts_Of(owner, npacks), Bytes_Of(family.tables[owner]));
 }

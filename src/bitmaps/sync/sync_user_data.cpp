@@ -42,13 +42,16 @@ User_Rights Live_Rights() {
   return rights;
 }
 
-void Sync_Feeds() {
+// Of the feed steps only a feed map that is not stored fails: with the old codes in the file, the
+// next open would clear the same slots again, and with them the stories stored under the new feeds
+// in between.
+int Sync_Feeds() {
   u32 changed_slots = 0;
   if (const int rc = Update_Feed(changed_slots)) Warn(Format("Update_Feed() failed <rc=%d>", rc));
   const User_Rights live = Live_Rights();
   if (changed_slots == 0 && Find_Changed_Users(changed_slots, live) == User_Set{}) {
     Log_Msg("User Feed Data in-sync", "Info");
-    return;
+    return DB_OK;
   }
   For_Each_Closed_Pack([&](u16 pack) {
     if (const int rc = Update_Userbms(pack, live)) {
@@ -58,7 +61,11 @@ void Sync_Feeds() {
   UserBMF = live;
   Warn_On_Failure("Fwrite_Kntsbms()", Fwrite_Kntsbms());
   Warn_On_Failure("Fwrite_Kntpbms()", Fwrite_Kntpbms());
-  Warn_On_Failure("Fwrite_UserFeed()", Commit(Fwrite_UserFeed));
+  if (const int rc = Commit(Fwrite_UserFeed)) {
+    Warn(Format("Fwrite_UserFeed() Failed <rc=%d>", rc));
+    return Fail(rc);
+  }
+  return DB_OK;
 }
 
 // Tells whether any profile changed hands. A new owner gets it empty, so only the former owners'
@@ -99,7 +106,11 @@ int Sync_Profiles() {
     return Fail(rc);
   }
   Bms_For_Each(former_owners, Rebuild_Alerts);
-  Warn_On_Failure("Fwrite_UserPrf()", Commit(Fwrite_UserPrf));
+  // As with the feed map: the next open would empty the same profiles again.
+  if (const int rc = Commit(Fwrite_UserPrf)) {
+    Warn(Format("Fwrite_UserPrf() Failed <rc=%d>", rc));
+    return Fail(rc);
+  }
   return DB_OK;
 }
 
@@ -107,7 +118,7 @@ int Sync_Profiles() {
 
 int Sync_User_Data() {
   Print("Sunchronising User Data\n");
-  Sync_Feeds();
+  if (const int rc = Sync_Feeds()) return rc;
   return Sync_Profiles();
 }
 

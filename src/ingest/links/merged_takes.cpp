@@ -6,6 +6,7 @@
 #include "ingest/records/story_records.h"
 #include "storage/status.h"
 #include "storage/story_store.h"
+#include "storage/tables/memory.h"
 
 namespace karvelon {
 namespace {
@@ -29,9 +30,7 @@ int Read_Take(STORY_ID id, MERGED_TAKE& take, PROFILE_BMS& ruled_out) {
   return DB_OK;
 }
 
-}  // namespace
-
-int Merge_Link_Takes(Merged_Link& merged) {
+int Merge_Selected_Link(Merged_Link& merged) {
   const LINK_RECORD& links = *Db_Links.record;
   if (Selected_Link == NONE || !Bms_Test(links.list.has_bitmap, Selected_Link)) return DB_FAILED;
 
@@ -50,6 +49,14 @@ int Merge_Link_Takes(Merged_Link& merged) {
   Bms_And_Not(whole.prf_hits, ruled_out);
   merged = std::move(whole);
   return static_cast<int>(merged.takes.size());
+}
+
+}  // namespace
+
+int Merge_Link_Takes(Merged_Link& merged) {
+  int rc = DB_FAILED;
+  if (const int failed = Allocating([&] { rc = Merge_Selected_Link(merged); })) return failed;
+  return rc;
 }
 
 }  // namespace karvelon

@@ -22,7 +22,7 @@ struct Merged_Link {
 
 // Merges the link at Selected_Link, which stays in the table; for the thread that stores stories.
 // Gives the number of takes, the failure of Read_Story, or DB_FAILED when no link is selected, it
-// has no bitmap, or a take has no record, no EM/LNM block or a damaged text.
+// has no bitmap, a take has no record, no EM/LNM block or a damaged text, or memory runs out.
 [[nodiscard]] int Merge_Link_Takes(Merged_Link& merged);
 
 }  // namespace karvelon

@@ -91,6 +91,7 @@ void Append_Story_Body(std::string_view body) {
 }
 
 bool Append_Emlnm_Block(Const_Bytes stybuf) {
+  assert(Story_Text_Len < TEXT_LIMIT);
   const Bytes room = Bytes_Of(Story_Text_Buf, TEXT_LIMIT).subspan(Story_Text_Len);
   const bool has_room = room.size() > sizeof(EMLNM_BLOCK);
   if (const auto length = has_room ? Write_Emlnm_Block(stybuf, room) : std::nullopt) {

@@ -7,6 +7,7 @@
 #include "ingest/terms/subject_tables.h"
 #include "storage/status.h"
 #include "storage/tables/cur_area.h"
+#include "storage/tables/memory.h"
 
 namespace karvelon {
 namespace {
@@ -77,8 +78,10 @@ int Add_Subj_Idx(u16 code) {
   return DB_OK;
 }
 
-void Link_Subj_Chain() {
-  std::vector<u16> newest_of_code(std::numeric_limits<u16>::max() + 1);
+int Link_Subj_Chain() {
+  constexpr size_t CODES = std::numeric_limits<u16>::max() + 1;
+  std::vector<u16> newest_of_code;
+  if (const int rc = Allocating([&] { newest_of_code.resize(CODES); })) return rc;
   for (u16 i = CURPACK.cur_hdr->subj; i-- > 0;) {
     const SUBJ_REF ref = CURPACK.subj_refs[i];
     u16& newest = newest_of_code[ref.code];
@@ -86,6 +89,7 @@ void Link_Subj_Chain() {
     // Damage can cut a reference off from the root, and then nobody has checked its links.
     if (newest == 0 && Subj_Ref_Tree().Find(Compared_With(ref)) == i) newest = i;
   }
+  return DB_OK;
 }
 
 }  // namespace karvelon

@@ -19,7 +19,8 @@ namespace karvelon {
 // Enters the story being stored under a code. Gives DB_OK, ALREADY_INDEXED or DB_PACK_FULL.
 [[nodiscard]] int Add_Subj_Idx(u16 code);
 
-// Rebuilds Subj_Chain, which is never stored, for a loaded pack whose tree is sound.
-void Link_Subj_Chain();
+// Rebuilds Subj_Chain, which is never stored, for a loaded pack whose tree is sound. Gives
+// DB_FAILED with db_errno set when its work table cannot be had.
+[[nodiscard]] int Link_Subj_Chain();
 
 }  // namespace karvelon

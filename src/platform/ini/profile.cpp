@@ -12,7 +12,7 @@ namespace karvelon {
 namespace {
 
 constexpr size_t NUMBER_LENGTH = 9;
-constexpr size_t LONGEST_PATH = 99;
+constexpr size_t LONGEST_EDITED_PATH = 99;  // of an INI file that is rewritten through a draft
 constexpr std::string_view DRAFT_ENDING = "imf";
 
 // A file that does not exist reads as empty; one that cannot be read gives nothing.
@@ -101,7 +101,7 @@ int Get_Profile_Int(std::string_view section, std::string_view key, int fallback
 
 bool Write_Profile_String(std::string_view section, std::optional<std::string_view> key,
                           std::optional<std::string_view> value, std::string_view path) {
-  if (path.size() < DRAFT_ENDING.size() || path.size() > LONGEST_PATH || (value && !key)) {
+  if (path.size() < DRAFT_ENDING.size() || path.size() > LONGEST_EDITED_PATH || (value && !key)) {
     return false;
   }
   std::string draft_path(path.substr(0, path.size() - DRAFT_ENDING.size()));

@@ -99,6 +99,7 @@ int Load_User_Dat_Bmf(u16& users, Block_Handle& bmf) {
 
 int Load_User_Prf_Bmpid(u16 users, Block_Handle bmf, Block_Handle& bmpid) {
   bmpid = NO_BLOCK;
+  if (users == 0) return 0;  // a block of no bytes cannot be had
   File_Cursor file{{PROFILE_FILE, Open_Mode::Read}};
   if (!file.file) return 0;
 

@@ -47,6 +47,7 @@ constexpr int USER_DAT_UNCONVERTED = 0xFF02;
 [[nodiscard]] int Load_User_Dat_Bmf(u16& users, Block_Handle& bmf);
 
 // Makes the table of OLD_USER_BMPID and enters the profile counts in `bmf`, if the file opens.
+// Without users there is nothing to read, and no table.
 [[nodiscard]] int Load_User_Prf_Bmpid(u16 users, Block_Handle bmf, Block_Handle& bmpid);
 
 // Files in `bmpid` as many profiles of each user as `bmf` says there are.

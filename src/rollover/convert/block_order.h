@@ -36,11 +36,11 @@ class Block_Order {
   u16 Count() const { return old_numbers_.size(); }
   bool Is_Complete() const { return !broken_ && Count() == chains_.size(); }
 
-  // Writes the story or the position blocks in use: in the new order for a closing pack, else as
-  // they lie.
+  // Writes the story or the position blocks in use to one copy: in the new order for a closing
+  // pack, else as they lie.
   template <class Block>
-  [[nodiscard]] int Write(Region area, std::span<Block> blocks, Save_Mode mode) const {
-    if (mode != Save_Mode::Mirrored) return Write_Region(area, Bytes_Of(blocks), mode);
+  [[nodiscard]] int Write(Region area, std::span<Block> blocks, Copies copy, bool closing) const {
+    if (!closing) return Write_Region(area, Bytes_Of(blocks), copy);
 
     assert(blocks.size() == Count());
     std::array<Block, CHUNK_SIZE / sizeof(Block)> chunk;
@@ -48,7 +48,7 @@ class Block_Order {
       const size_t count = std::min(chunk.size(), blocks.size() - first);
       for (size_t i = 0; i < count; ++i) chunk[i] = blocks[old_numbers_[first + i]];
       const Region place = area.Items<Block>(first, count);
-      if (const int rc = Write_Region(place, Bytes_Of(chunk, count), mode)) return rc;
+      if (const int rc = Write_Region(place, Bytes_Of(chunk, count), copy)) return rc;
     }
     return DB_OK;
   }

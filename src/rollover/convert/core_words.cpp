@@ -41,18 +41,22 @@ int Convert_Core() {
   return DB_INCONSISTENT;
 }
 
-int Save_Cdict(Save_Mode mode) {
-  const auto lock = Lock_For_Job(CDICT_NP, mode);
+int Save_Cdict(Save_Kind kind) {
+  const auto lock = Lock_For_Job(CDICT_NP, kind);
   const Region tail = Cdict_Tail_Slot(CURPACK.cur_packid, npacks);
-  const auto [heads, stories, positions] = Core_Postings(CURPACK.cur_packid);
-  const u16 blocks = CURPACK.cur_hdr->cdbuf;
+  const Posting_Areas areas = Core_Postings(CURPACK.cur_packid);
+  const auto story_blocks = std::span(CURPACK.cblk_story).first(CURPACK.cur_hdr->cdbuf);
+  const auto position_blocks = std::span(CURPACK.cblk_pos).first(CURPACK.cur_hdr->cdbuf);
+  const bool closing = kind == Save_Kind::Closing;
 
-  if (const int rc = Write_Region(tail, Bytes_Of(Function_Word_Heads()), mode)) return rc;
-  if (const int rc = Write_Region(heads, Bytes_Of(CURPACK.core_refs, CORE_WORDS), mode)) return rc;
-  if (const int rc = Core_Order.Write(stories, std::span(CURPACK.cblk_story).first(blocks), mode)) {
-    return rc;
-  }
-  return Core_Order.Write(positions, std::span(CURPACK.cblk_pos).first(blocks), mode);
+  return In_Each_Copy(Converted_At_Close(kind), [&](Copies copy) {
+    if (const int rc = Write_Region(tail, Bytes_Of(Function_Word_Heads()), copy)) return rc;
+    if (const int rc = Write_Region(areas.heads, Bytes_Of(CURPACK.core_refs, CORE_WORDS), copy)) {
+      return rc;
+    }
+    if (const int rc = Core_Order.Write(areas.stories, story_blocks, copy, closing)) return rc;
+    return Core_Order.Write(areas.positions, position_blocks, copy, closing);
+  });
 }
 
 }  // namespace karvelon

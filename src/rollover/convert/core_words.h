@@ -1,7 +1,7 @@
 // The core and function words of the closing pack, and "cdict.np".
 #pragma once
 
-#include "storage/files/transfer.h"
+#include "storage/save_kind.h"
 
 namespace karvelon {
 
@@ -10,6 +10,6 @@ namespace karvelon {
 [[nodiscard]] int Convert_Core();
 
 // The save job. Mirrored writes what Convert_Core has made.
-[[nodiscard]] int Save_Cdict(Save_Mode mode);
+[[nodiscard]] int Save_Cdict(Save_Kind kind);
 
 }  // namespace karvelon

@@ -89,23 +89,37 @@ int Order_Heads_And_Blocks(const PACK_HDR& hdr, std::span<const u16> heads) {
                              heads.size(), hdr.wrefs));
 }
 
-int Write_Local_Dict(std::span<const u16> offsets, std::span<const char> text, Save_Mode mode) {
+int Write_Local_Dict(std::span<const u16> offsets, std::span<const char> text, Copies copy) {
   const u16 pack = CURPACK.cur_packid;
   const u16 words = offsets.size() - 1;
-  if (const int rc = Write_Region(Local_Offsets_Area(pack, words), Bytes_Of(offsets), mode)) {
+  if (const int rc = Write_Region(Local_Offsets_Area(pack, words), Bytes_Of(offsets), copy)) {
     return rc;
   }
-  return Write_Region(Local_Text_Area(pack, words), Bytes_Of(text), mode);
+  return Write_Region(Local_Text_Area(pack, words), Bytes_Of(text), copy);
 }
 
-int Write_Postings(std::span<const WORD_REF> refs, Save_Mode mode) {
+int Write_Postings(std::span<const WORD_REF> refs, Copies copy, bool closing) {
   const auto [heads, stories, positions] = Word_Postings(CURPACK.cur_packid);
   const u16 blocks = CURPACK.cur_hdr->lgdbf;
-  if (const int rc = Write_Region(heads, Bytes_Of(refs, CURPACK.cur_hdr->wrefs), mode)) return rc;
-  if (const int rc = Word_Order.Write(stories, std::span(CURPACK.wblk_story).first(blocks), mode)) {
-    return rc;
-  }
-  return Word_Order.Write(positions, std::span(CURPACK.wblk_pos).first(blocks), mode);
+  if (const int rc = Write_Region(heads, Bytes_Of(refs, CURPACK.cur_hdr->wrefs), copy)) return rc;
+  const auto story_blocks = std::span(CURPACK.wblk_story).first(blocks);
+  if (const int rc = Word_Order.Write(stories, story_blocks, copy, closing)) return rc;
+  return Word_Order.Write(positions, std::span(CURPACK.wblk_pos).first(blocks), copy, closing);
+}
+
+int Write_Filling_Lgdict(Copies copy) {
+  const auto text = std::span(CURPACK.lgdict_text).first(LOCAL_TEXT_SIZE);
+  if (const int rc = Write_Local_Dict(CURPACK.lgdict_offs, text, copy)) return rc;
+  return Write_Postings(CURPACK.word_refs, copy, false);
+}
+
+int Write_Closed_Lgdict(Copies copy) {
+  const Local_Dict& dict = *Pack_Lgdict[CURPACK.cur_packid];
+  const auto offsets = std::span(dict.offsets).first(CURPACK.cur_hdr->lwrd + 1);
+  const auto text = std::span(dict.text).first(CURPACK.cur_hdr->lbyte);
+  if (const int rc = Write_Local_Dict(offsets, text, copy)) return rc;
+  if (const int rc = Write_Postings(Word_Rec_Buf, copy, true)) return rc;
+  return Write_Region(Gword_List_Area(CURPACK.cur_packid), Bytes_Of(Gword_List_Buf), copy);
 }
 
 }  // namespace
@@ -134,20 +148,10 @@ int Convert_Local() {
   return DB_OK;
 }
 
-int Save_Lgdict(Save_Mode mode) {
-  const auto lock = Lock_For_Job(LGDICT_NP, mode);
-  if (mode != Save_Mode::Mirrored) {
-    const auto text = std::span(CURPACK.lgdict_text).first(LOCAL_TEXT_SIZE);
-    if (const int rc = Write_Local_Dict(CURPACK.lgdict_offs, text, mode)) return rc;
-    return Write_Postings(CURPACK.word_refs, mode);
-  }
-
-  const Local_Dict& dict = *Pack_Lgdict[CURPACK.cur_packid];
-  const auto offsets = std::span(dict.offsets).first(CURPACK.cur_hdr->lwrd + 1);
-  const auto text = std::span(dict.text).first(CURPACK.cur_hdr->lbyte);
-  if (const int rc = Write_Local_Dict(offsets, text, mode)) return rc;
-  if (const int rc = Write_Postings(Word_Rec_Buf, mode)) return rc;
-  return Write_Region(Gword_List_Area(CURPACK.cur_packid), Bytes_Of(Gword_List_Buf), mode);
+int Save_Lgdict(Save_Kind kind) {
+  const auto lock = Lock_For_Job(LGDICT_NP, kind);
+  const auto write = kind == Save_Kind::Closing ? Write_Closed_Lgdict : Write_Filling_Lgdict;
+  return In_Each_Copy(Converted_At_Close(kind), write);
 }
 
 }  // namespace karvelon

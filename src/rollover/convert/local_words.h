@@ -1,7 +1,7 @@
 // The closing pack's words that are not in the core dictionary, and "lgdict.np".
 #pragma once
 
-#include "storage/files/transfer.h"
+#include "storage/save_kind.h"
 
 namespace karvelon {
 
@@ -12,6 +12,6 @@ namespace karvelon {
 [[nodiscard]] int Convert_Local();
 
 // The save job. Mirrored writes what Convert_Local has made.
-[[nodiscard]] int Save_Lgdict(Save_Mode mode);
+[[nodiscard]] int Save_Lgdict(Save_Kind kind);
 
 }  // namespace karvelon

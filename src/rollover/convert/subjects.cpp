@@ -18,9 +18,9 @@ int Convert_Subj() {
   return DB_OK;
 }
 
-int Save_Subj_Idx(Save_Mode mode) {
-  const Bytes refs = Bytes_Of(mode == Save_Mode::Mirrored ? Subj_Ref_Buf : CURPACK.subj_refs);
-  return Write_Region(Subj_Idx_Slot(CURPACK.cur_packid), refs, mode);
+int Save_Subj_Idx(Save_Kind kind) {
+  const Bytes refs = Bytes_Of(kind == Save_Kind::Closing ? Subj_Ref_Buf : CURPACK.subj_refs);
+  return Write_Region(Subj_Idx_Slot(CURPACK.cur_packid), refs, Converted_At_Close(kind));
 }
 
 }  // namespace karvelon

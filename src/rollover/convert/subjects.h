@@ -1,7 +1,7 @@
 // The subjects of the closing pack, and "subj.idx".
 #pragma once
 
-#include "storage/files/transfer.h"
+#include "storage/save_kind.h"
 
 namespace karvelon {
 
@@ -10,6 +10,6 @@ namespace karvelon {
 [[nodiscard]] int Convert_Subj();
 
 // The save job. Mirrored writes what Convert_Subj has made.
-[[nodiscard]] int Save_Subj_Idx(Save_Mode mode);
+[[nodiscard]] int Save_Subj_Idx(Save_Kind kind);
 
 }  // namespace karvelon

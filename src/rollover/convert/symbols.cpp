@@ -97,14 +97,16 @@ int Convert_Sym() {
   return DB_OK;
 }
 
-int Save_Date_Idx(Save_Mode mode) {
-  const auto lock = Lock_For_Job(DATE_IDX, mode);
+int Save_Date_Idx(Save_Kind kind) {
+  const auto lock = Lock_For_Job(DATE_IDX, kind);
   const u16 pack = CURPACK.cur_packid;
-  const bool closing = mode == Save_Mode::Mirrored;
+  const bool closing = kind == Save_Kind::Closing;
   const Bytes refs = Bytes_Of(closing ? Sym_Ref_Buf : CURPACK.sym_refs);
   const Bytes codes = closing ? Bytes_Of(Local_Sym_Tabs[pack]) : Bytes_Of(CURPACK.lsym_codes);
-  if (const int rc = Write_Region(Date_Idx_Slot(pack), refs, mode)) return rc;
-  return Write_Region(Local_Syms_Slot(pack, npacks), codes, mode);
+  return In_Each_Copy(Converted_At_Close(kind), [&](Copies copy) {
+    if (const int rc = Write_Region(Date_Idx_Slot(pack), refs, copy)) return rc;
+    return Write_Region(Local_Syms_Slot(pack, npacks), codes, copy);
+  });
 }
 
 }  // namespace karvelon

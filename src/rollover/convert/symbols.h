@@ -1,7 +1,7 @@
 // The symbols of the closing pack, the global symbol dictionary, and "date.idx".
 #pragma once
 
-#include "storage/files/transfer.h"
+#include "storage/save_kind.h"
 
 namespace karvelon {
 
@@ -12,6 +12,6 @@ namespace karvelon {
 [[nodiscard]] int Convert_Sym();
 
 // The save job. Mirrored writes what Convert_Sym has made.
-[[nodiscard]] int Save_Date_Idx(Save_Mode mode);
+[[nodiscard]] int Save_Date_Idx(Save_Kind kind);
 
 }  // namespace karvelon

@@ -19,24 +19,11 @@ File Other_Backup_File;
 
 using Write_Fn = bool(const File&, Const_Bytes, u64);
 
-int Write_Main(Write_Fn& write, DBFILE& file, Const_Bytes block, u64 offset) {
-  return write(file.fp, block, offset) ? DB_OK : DB_WRITE_FAILED;
-}
-
 int Write_Backup(Write_Fn& write, Db_File file, Const_Bytes block, u64 offset) {
   if (const int rc = Lock_Backup_File(file)) return rc;
   const bool written = write(*Cur_Backup_File, block, offset);
   const int rc = Unlock_Backup_File();
   return written ? rc : DB_BACKUP_WRITE_FAILED;
-}
-
-int For_Each_Table(Region region, std::span<const Bytes> tables, auto transfer) {
-  size_t start = 0;
-  for (const Bytes table : tables) {
-    if (const int rc = transfer(region.Slice(start, table.size()), table)) return rc;
-    start += table.size();
-  }
-  return DB_OK;
 }
 
 }  // namespace
@@ -46,39 +33,43 @@ int Read_Region(Region region, Bytes bytes) {
   return Db_Read(Db_Files[region.file], bytes, region.offset);
 }
 
-int Write_Region(Region region, Const_Bytes bytes, Save_Mode mode) {
+int Write_Region(Region region, Const_Bytes bytes, Copies copies) {
   assert(bytes.size() <= region.size);
-  const auto write = mode == Save_Mode::Unlocked ? Db_Write_Large_Nolock : Db_Write_Large;
-  if (const int rc = write(Db_Files[region.file], bytes, region.offset)) return rc;
-  return mode == Save_Mode::Main_Only ? DB_OK : Mirror_Region(region, bytes);
-}
-
-int Mirror_Region(Region region, Const_Bytes bytes) {
-  assert(bytes.size() <= region.size);
-  return Backup_On ? Write_Backup_File_Large(region.file, bytes, region.offset) : DB_OK;
+  return In_Each_Copy(copies, [&](Copies copy) {
+    switch (copy) {
+      case Copies::Main: return Db_Write_Large(Db_Files[region.file], bytes, region.offset);
+      case Copies::Main_Unlocked:
+        return Db_Write_Large_Nolock(Db_Files[region.file], bytes, region.offset);
+      default: return Write_Backup_File_Large(region.file, bytes, region.offset);
+    }
+  });
 }
 
 int Check_Backup_File(Db_File file) {
   return !Backup_On || Db_Fopen(file, Open_Mode::Update, BACKUP_DB) ? DB_OK : DB_BACKUP_OPEN_FAILED;
 }
 
-int Write_Running_Table(Region region, Const_Bytes bytes, Save_Mode mode) {
-  return mode == Save_Mode::Mirrored ? Mirror_Region(region, bytes)
-                                     : Write_Region(region, bytes, mode);
-}
-
 int Read_Tables(Region region, std::span<const Bytes> tables) {
   return For_Each_Table(region, tables, Read_Region);
 }
 
-int Write_Tables(Region region, std::span<const Bytes> tables, Save_Mode mode) {
-  return For_Each_Table(
-      region, tables, [&](Region place, Bytes table) { return Write_Region(place, table, mode); });
+int Write_Tables(Region region, std::span<const Bytes> tables, Copies copies) {
+  return In_Each_Copy(copies, [&](Copies copy) {
+    return For_Each_Table(region, tables, [&](Region place, Bytes table) {
+      return Write_Region(place, table, copy);
+    });
+  });
 }
 
 int Db_Read(DBFILE& file, Bytes block, u64 offset) {
   const Lock lock(file.mutex);
   return Fread(file.fp, block, offset) ? DB_OK : DB_READ_FAILED;
+}
+
+int Read_Bitmap(DBFILE& file, u64 offset, STORY_BMS& out) {
+  const int rc = Db_Read(file, out, offset);
+  if (rc != DB_OK) out = {};
+  return rc;
 }
 
 int Db_Write(DBFILE& file, Const_Bytes block, u64 offset) {
@@ -87,7 +78,7 @@ int Db_Write(DBFILE& file, Const_Bytes block, u64 offset) {
 }
 
 int Db_Write_Nolock(DBFILE& file, Const_Bytes block, u64 offset) {
-  return Write_Main(Fwrite, file, block, offset);
+  return Fwrite(file.fp, block, offset) ? DB_OK : DB_WRITE_FAILED;
 }
 
 int Db_Write_Large(DBFILE& file, Const_Bytes block, u64 offset) {
@@ -96,7 +87,7 @@ int Db_Write_Large(DBFILE& file, Const_Bytes block, u64 offset) {
 }
 
 int Db_Write_Large_Nolock(DBFILE& file, Const_Bytes block, u64 offset) {
-  return Write_Main(Fwrite_Large, file, block, offset);
+  return Fwrite_Large(file.fp, block, offset) ? DB_OK : DB_WRITE_FAILED;
 }
 
 bool Fwrite_Large(const File& file, Const_Bytes block, u64 offset) {
@@ -130,6 +121,11 @@ int Unlock_Backup_File() {
   if (std::exchange(Cur_Backup_File, nullptr) == nullptr) return DB_OK;
   const Lock lock(std::adopt_lock, Backup_Sem);
   return Other_Backup_File.Close() ? DB_OK : DB_BACKUP_WRITE_FAILED;
+}
+
+int Write_Cur_Backup_File(Region region, Const_Bytes bytes) {
+  assert(Cur_Backup_File != nullptr && bytes.size() <= region.size);
+  return Fwrite_Large(*Cur_Backup_File, bytes, region.offset) ? DB_OK : DB_BACKUP_WRITE_FAILED;
 }
 
 int Write_Backup_File(Db_File file, Const_Bytes block, u64 offset) {

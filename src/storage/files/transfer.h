@@ -6,34 +6,60 @@
 
 #include "format/layout.h"
 #include "storage/files/db_files.h"
+#include "storage/files/file_set.h"
 
 namespace karvelon {
 
-// Which copies a save writes.
-enum class Save_Mode {
-  Main_Only,  // Main, under the file's mutex
-  Unlocked,   // Main without the mutex, for a caller that has the files to itself; then the Backup
-  Mirrored,   // Main under the mutex, then the Backup. To a save job: the pack is closing.
+// Which databases a write changes, and whether Main's copy is written under the file's mutex. The
+// Backup's copy is written only while Backup_On is set.
+enum class Copies : u8 {
+  Main,           // under the file's mutex
+  Main_Unlocked,  // for a caller that holds the mutex, or has the file to itself
+  Both,           // Main under the mutex, then the Backup
+  Both_Unlocked,  // Main without the mutex, then the Backup
+  Backup,         // the Backup alone
 };
+
+// Calls `write` with Main's part of `copies` (Main or Main_Unlocked), then, unless that failed,
+// with Backup. A writer of several parts thus gives Main all of them before the Backup gets any,
+// and a failing Backup never keeps a part from Main.
+template <class Write>
+[[nodiscard]] int In_Each_Copy(Copies copies, Write write) {
+  const bool main = copies != Copies::Backup;
+  const bool backup = Backup_On && (copies == Copies::Both || copies == Copies::Both_Unlocked ||
+                                    copies == Copies::Backup);
+  const bool unlocked = copies == Copies::Main_Unlocked || copies == Copies::Both_Unlocked;
+  if (main) {
+    if (const int rc = write(unlocked ? Copies::Main_Unlocked : Copies::Main)) return rc;
+  }
+  return backup ? write(Copies::Backup) : 0;
+}
 
 // These move `bytes` at the start of a region that is at least as large.
 [[nodiscard]] int Read_Region(Region region, Bytes bytes);
-[[nodiscard]] int Write_Region(Region region, Const_Bytes bytes,
-                               Save_Mode mode = Save_Mode::Mirrored);
-// Writes the Backup's copy alone, if Backup_On is set.
-[[nodiscard]] int Mirror_Region(Region region, Const_Bytes bytes);
+[[nodiscard]] int Write_Region(Region region, Const_Bytes bytes, Copies copies = Copies::Both);
 // Gives DB_BACKUP_OPEN_FAILED if a mirror of the file would, so that Main can be left as it is.
 [[nodiscard]] int Check_Backup_File(Db_File file);
-// For a table that a roll-over writes to Main before it takes the gate and to the Backup after it:
-// like Write_Region, but Mirrored leaves Main out.
-[[nodiscard]] int Write_Running_Table(Region region, Const_Bytes bytes, Save_Mode mode);
 
-// These move tables that lie back to back from the start of a region, and stop at a failure.
+// Calls transfer(place, table) for tables that lie back to back from the start of a region, and
+// stops at a failure.
+template <class Transfer>
+[[nodiscard]] int For_Each_Table(Region region, std::span<const Bytes> tables, Transfer transfer) {
+  size_t start = 0;
+  for (const Bytes table : tables) {
+    if (const int rc = transfer(region.Slice(start, table.size()), table)) return rc;
+    start += table.size();
+  }
+  return 0;
+}
+
 [[nodiscard]] int Read_Tables(Region region, std::span<const Bytes> tables);
-[[nodiscard]] int Write_Tables(Region region, std::span<const Bytes> tables, Save_Mode mode);
+[[nodiscard]] int Write_Tables(Region region, std::span<const Bytes> tables, Copies copies);
 
 // The transfers underneath, which also serve the server files.
 [[nodiscard]] int Db_Read(DBFILE& file, Bytes block, u64 offset);
+// A bitmap that cannot be read is left empty, so that no half of one is taken for stories.
+[[nodiscard]] int Read_Bitmap(DBFILE& file, u64 offset, STORY_BMS& out);
 [[nodiscard]] int Db_Write(DBFILE& file, Const_Bytes block, u64 offset);
 [[nodiscard]] int Db_Write_Nolock(DBFILE& file, Const_Bytes block, u64 offset);
 [[nodiscard]] int Db_Write_Large(DBFILE& file, Const_Bytes block, u64 offset);
@@ -54,6 +80,9 @@ inline const File* Cur_Backup_File = nullptr;
 [[nodiscard]] int Lock_Backup_File(Db_File file);
 // Gives DB_BACKUP_WRITE_FAILED when closing the file fails.
 [[nodiscard]] int Unlock_Backup_File();
+
+// Writes on Cur_Backup_File, for a caller between the two.
+[[nodiscard]] int Write_Cur_Backup_File(Region region, Const_Bytes bytes);
 
 [[nodiscard]] int Write_Backup_File(Db_File file, Const_Bytes block, u64 offset);
 [[nodiscard]] int Write_Backup_File_Large(Db_File file, Const_Bytes block, u64 offset);

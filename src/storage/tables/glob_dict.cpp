@@ -51,20 +51,35 @@ bool Every_Word_Has_Text() {
   return true;
 }
 
-int Write_Header(Db_File file, u8 state) {
-  db_ghdr.state = state;
-  return Write_Region(Glob_Header_Place(file), Bytes_Of(db_ghdr));
-}
-
-int Write_Dictionary(Db_File file) {
-  if (const int rc = Check_Backup_File(file)) return rc;
-  if (const int rc = Write_Header(file, GLOB_BEING_WRITTEN)) return rc;
+// Writes one copy of the dictionary: the header marked, every section, the header unmarked.
+int Write_Copy(Db_File file, int (*write)(Region, Const_Bytes)) {
+  const Region header = Glob_Header_Place(file);
+  db_ghdr.state = GLOB_BEING_WRITTEN;
+  if (const int rc = write(header, Bytes_Of(db_ghdr))) return rc;
   const auto sections = Sections_Of(file);
   const size_t first = db_ghdr.nsyms == 0 ? 1 : 0;  // only the symbols are left out when empty
   for (const Section& section : std::span(sections).subspan(first)) {
-    if (const int rc = Write_Tables(section.region, section.tables, Save_Mode::Mirrored)) return rc;
+    if (const int rc = For_Each_Table(section.region, section.tables, write)) return rc;
   }
-  return Write_Header(file, GLOB_COMPLETE);
+  db_ghdr.state = GLOB_COMPLETE;
+  return write(header, Bytes_Of(db_ghdr));
+}
+
+// Main's file takes no mutex: only the thread that stores stories writes it, and an open alone
+// reads it. Nor may it, while Backup_Sem is held.
+int Write_Main_Copy(Region region, Const_Bytes bytes) {
+  return Write_Region(region, bytes, Copies::Main_Unlocked);
+}
+
+// The Backup's file is held from before Main is touched until its copy is whole, so no other mirror
+// write comes between, and a Backup that will not open leaves Main as it was.
+int Write_Dictionary(Db_File file) {
+  if (!Backup_On) return Write_Copy(file, Write_Main_Copy);
+  if (const int rc = Lock_Backup_File(file)) return rc;
+  int rc = Write_Copy(file, Write_Main_Copy);
+  if (rc == DB_OK) rc = Write_Copy(file, Write_Cur_Backup_File);
+  const int closed = Unlock_Backup_File();
+  return rc != DB_OK ? rc : closed;
 }
 
 }  // namespace

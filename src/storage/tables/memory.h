@@ -23,14 +23,21 @@ void Alloc_Table(std::vector<T>& table, size_t count) {
 // The same for tables that run in parallel.
 void Alloc_Tables(size_t count, auto&... tables) { (Alloc_Table(tables, count), ...); }
 
-// Runs `allocate`, and turns a lack of memory into DB_FAILED with db_errno set.
-[[nodiscard]] int Allocating(auto allocate) {
+// Runs `allocate`, and gives DB_NO_MEMORY when memory runs out. It leaves db_errno alone, for the
+// readers that give their reason as their result.
+[[nodiscard]] int Allocating_Quietly(auto allocate) {
   try {
     allocate();
     return DB_OK;
   } catch (const std::bad_alloc&) {
-    return Fail(DB_NO_MEMORY);
+    return DB_NO_MEMORY;
   }
+}
+
+// The same, as DB_FAILED with db_errno set.
+[[nodiscard]] int Allocating(auto allocate) {
+  const int rc = Allocating_Quietly(allocate);
+  return rc == DB_OK ? DB_OK : Fail(rc);
 }
 
 // A table of rows whose width is known only once the database is open, back to back as in a file.
