@@ -24,22 +24,24 @@ namespace {
 using testing::AnyOf;
 using testing::IsEmpty;
 
-constexpr u32 PER_PACK = 140;
-
-// Stories for a quick save and a roll-over, with a take after each that reaches back over it, so
-// that its forerunner's record is changed in a file and not only in memory.
+// Stories for a quick save and a roll-over. Beyond each come the end of a link and a take that
+// reach back over it, so that older records are changed in a file and not only in memory.
 std::vector<Story> Service_Day() {
-  std::vector<Story> stories = Generate_Stories(170, {.per_pack = PER_PACK});
-  const auto add_take = [&](size_t place, u16 back) {
-    const Story take{.headline = "LATER TAKE",
-                     .body = "Zorbax wheat rose again.\r\n",
-                     .seq = static_cast<u16>(60000 + place),
-                     .time = stories[place - 1].time,
-                     .continues = back};
-    stories.insert(stories.begin() + static_cast<ptrdiff_t>(place), take);
+  std::vector<Story> stories = Generate_Stories(170, {.per_pack = 140});
+  const auto insert = [&](size_t place, Story story) {
+    story.seq = static_cast<u16>(60000 + stories.size());
+    story.time = stories[place - 1].time;
+    stories.insert(stories.begin() + static_cast<ptrdiff_t>(place), story);
   };
-  add_take(Hdr_Ring_Size + 1, 4);
-  add_take(PER_PACK + 4, 5);
+  const auto around = [&](size_t first_after, const std::string& link) {
+    insert(first_after, {.headline = "LINK PART", .link_key = link, .continued = true});
+    insert(first_after, {.headline = "LINK PART", .link_key = link, .continued = true});
+    insert(first_after + 3, {.headline = "LINK END", .link_key = link});
+    insert(first_after + 4, {.headline = "LATER TAKE", .continues = 6});
+  };
+  around(Hdr_Ring_Size - 2, "SAVED");  // the quick save follows story Hdr_Ring_Size - 1
+  around(static_cast<size_t>(std::ranges::find_if(stories, &Story::starts_pack) - stories.begin()),
+         "ROLLED");
   return stories;
 }
 
