@@ -277,7 +277,7 @@ TEST_P(Mirror_Failure, IsReportedAndLeavesMainAsACleanRunDoes) {
   for (const Step& step : steps) mirroring.insert(calls.names[step.made_by]);
   ASSERT_THAT(mirroring,
               testing::IsSupersetOf({"Db_Open", "Process_Story", "Quick_Save_Current_Pack",
-                                     "Rollover_Pack", "Save_Pack"}));
+                                     "Release_Link", "Rollover_Pack", "Save_Pack"}));
 
   const std::vector<Step> sample = Sample_Of(steps);
   std::vector<Step> share;
