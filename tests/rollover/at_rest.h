@@ -6,7 +6,9 @@
 #include <thread>
 #include <vector>
 
+#include "bitmaps/summaries.h"
 #include "ingest/records/link_table.h"
+#include "platform/log.h"
 #include "storage/files/db_files.h"
 #include "storage/files/transfer.h"
 #include "storage/query_gate.h"
@@ -22,8 +24,8 @@ inline void Expect_All_At_Rest() {
   EXPECT_FALSE(Is_Gate_Closed());
   EXPECT_EQ(Cur_Backup_File, nullptr);
   std::thread([] {  // the mutexes are recursive, so only another thread finds them taken
-    std::vector<Mutex*> mutexes{&Backup_Sem, &CURPACK.New_Pack_Sem, &Link_Sem,
-                                &CURPACK.Cur_Pack_Sem};
+    std::vector<Mutex*> mutexes{&CURPACK.New_Pack_Sem, &Link_Sem,    &CURPACK.Cur_Pack_Sem,
+                                &Backup_Sem,           &Summary_Sem, &Log_Sem};
     for (DBFILE* file : {&Query0_File, &Query1_File, &Query_Dat_File, &Cview0_File, &Cview1_File}) {
       mutexes.push_back(&file->mutex);
     }

@@ -158,6 +158,8 @@ std::string Differences(const fs::path& expected, const fs::path& found) {
 
 class Mirror_Failure : public testing::TestWithParam<int> {
  protected:
+  const Installation& Site() const { return site_; }
+
   Mirror_Failure() {
     for (const char* part : {"home", "main", "backup"}) Copy_Directory(Part(part), Kept(part));
   }
@@ -210,11 +212,13 @@ class Mirror_Failure : public testing::TestWithParam<int> {
 
   // Keeps Main as a clean run leaves it after each of these calls.
   void Remember_Main_After(const std::set<size_t>& calls) const {
+    if (calls.empty()) return;
     Run([&] {
       size_t call = 0;
       Run_Service(stories_, [&](const char* /*name*/, int rc) {
         if (calls.contains(call)) Copy_Directory(site_.Main(), Main_After(call));
-        return rc >= 0 && ++call <= *calls.rbegin();
+        ++call;
+        return rc >= 0 && call <= *calls.rbegin();
       });
     });
   }
@@ -254,9 +258,6 @@ class Mirror_Failure : public testing::TestWithParam<int> {
         << "after " << met->name << " gave " << met->rc << ':'
         << Differences(Main_After(made_by), site_.Main());
   }
-
- protected:
-  const Installation& Site() const { return site_; }
 
  private:
   fs::path Part(const std::string& part) const {
