@@ -76,6 +76,22 @@ class Sync : public testing::Test {
     }
   }
 
+  // Stores a story once the open has succeeded, and opens again.
+  void Expect_Kept_At_The_Next_Open(const User_Maps& live, const Story& story, Model_Story kept) {
+    model_.packs[CURRENT].push_back(kept);
+    In_Own_Process([&] {
+      Attach(live);
+      Open_Database(Opening::Service);
+      Store_Story(story);
+      Save_Database();
+    });
+    In_Own_Process([&] {
+      Attach(live);
+      Open_Database(Opening::Service);
+      Expect_Readers_Agree(model_);
+    });
+  }
+
   const Sandbox sandbox_;
   const Installation site_{sandbox_.Dir(), {.packs = PACKS}};
   Set_Model model_;
@@ -218,18 +234,8 @@ TEST_F(Sync, FailsTheOpenWithoutTheFeedMapAndKeepsWhatTheNewFeedBrings) {
     EXPECT_THAT(File_Text("DB.LOG"), HasSubstr("--Warning--  Fwrite_UserFeed() Failed <rc=-5>"));
   }
 
-  model_.packs[CURRENT].push_back({.slot = 5, .profiles = {}});
-  In_Own_Process([&] {
-    Attach(live);
-    Open_Database(Opening::Service);
-    Store_Story({.body = "Wheat fell.\r\n", .feed = 77});
-    Save_Database();
-  });
-  In_Own_Process([&] {
-    Attach(live);
-    Open_Database(Opening::Service);
-    Expect_Readers_Agree(model_);
-  });
+  Expect_Kept_At_The_Next_Open(live, {.body = "Wheat fell.\r\n", .feed = 77},
+                               {.slot = 5, .profiles = {}});
 }
 
 TEST_F(Sync, FailsTheOpenWithoutTheProfileMapAndKeepsTheNewOwnersAlerts) {
@@ -245,18 +251,9 @@ TEST_F(Sync, FailsTheOpenWithoutTheProfileMapAndKeepsTheNewOwnersAlerts) {
   });
   EXPECT_THAT(File_Text("DB.LOG"), HasSubstr("--Warning--  Fwrite_UserPrf() Failed <rc=-8>"));
 
-  model_.packs[CURRENT].push_back({.slot = 0, .profiles = {10}});
-  In_Own_Process([&] {
-    Attach(live);
-    Open_Database(Opening::Service);
-    Store_Story({.body = "Barley rose.\r\n", .feed = live.feeds[0], .profiles = {10}});
-    Save_Database();
-  });
-  In_Own_Process([&] {
-    Attach(live);
-    Open_Database(Opening::Service);
-    Expect_Readers_Agree(model_);
-  });
+  Expect_Kept_At_The_Next_Open(
+      live, {.body = "Barley rose.\r\n", .feed = live.feeds[0], .profiles = {10}},
+      {.slot = 0, .profiles = {10}});
 }
 
 TEST_F(Sync, FailsTheOpenWithoutTheStampsAndCatchesUpAtTheNext) {
