@@ -240,6 +240,23 @@ TEST(Evaluation, KeepsToTheAllowedAndLiveStories) {
   });
 }
 
+TEST(Evaluation, ReadsTheWordHeadsOfAClosedPackInOneTransferEach) {
+  Search_Site().Open([] {
+    Store_Small_Ring();
+    const Interception disk;
+    EXPECT_THAT(Hits(0, R"(KEY=(price oil zork "of gold" - blip quux))"), ElementsAre(0, 3));
+    const auto reads_of = [&](Region region) {
+      return std::ranges::count_if(disk.Trace(), [&](const Traced_Call& call) {
+        return call.call == Call::Read && call.Is_On(Db_File_Names[region.file]) &&
+               call.offset >= region.offset && call.offset < region.End();
+      });
+    };
+    EXPECT_EQ(reads_of(Core_Postings(0).heads), 1);
+    EXPECT_EQ(reads_of(Word_Postings(0).heads), 1);
+    EXPECT_EQ(reads_of(Gword_List_Area(0)), 1);
+  });
+}
+
 TEST(Evaluation, FindsNothingWhenAnyReadFails) {
   Search_Site().Open([] {
     Store_Small_Ring();
