@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <atomic>
 #include <csignal>
 #include <thread>
 
@@ -460,7 +461,7 @@ TEST(Views, AnEmptiedViewFlushesTheQueriesMadeDuringItsLastFlush) {
       Delete_Query(USER, QUERY_IDS.Id_Of(passed));
       Wait_For_Workers();
 
-      // As the flush stores its first result, a query within the view takes the slot behind it.
+      // While the flush stores its first result, a query within the view takes the slot it passed.
       Hold_Stage = 0;
       int late = -1;
       std::jthread maker([&] {
