@@ -79,22 +79,23 @@ STORY_BMS Live_Alerts_Of(Conversion& run, u16 user) {
   return alerts;
 }
 
+// The counts are settled as the bitmaps are made, so a failing Backup stops neither.
 int Write_Each_User(Conversion& run, Owner_Kind kind, STORY_BMS (*bitmap_of)(Conversion&, u16)) {
+  Backup_Failure backup;
   const std::span work(Convert_Bms_Work);
   for (size_t first = 0; first < MAX_USERS; first += work.size()) {
     for (size_t i = 0; i < work.size(); ++i) work[i] = bitmap_of(run, first + i);
     const Region place = kind.Bitmaps(run.pack).Items<STORY_BMS>(first, work.size());
-    if (const int rc = Write_Region(place, Bytes_Of(work))) return rc;
+    if (const int rc = backup.Of_Main(Write_Region(place, Bytes_Of(work)))) return rc;
   }
-  return DB_OK;
+  return backup.First();
 }
 
 int Convert_Users(Conversion& run) {
-  if (const int rc = Check_Backup_File(USER_SETS.Bitmaps(run.pack).file)) return rc;
   const int rc = Write_Each_User(run, USER_SETS, Settle_User);
   // Every user may ask for profile 0, so no one's rights limit its count.
   Prf_Knt[0][run.pack] = Bms_Summary(CURPACK.palert_bms[0]);
-  return rc != DB_OK ? rc : Check_Backup_File(UALERT_SETS.Bitmaps(run.pack).file);
+  return rc;
 }
 
 int Convert_Alerts(Conversion& run) { return Write_Each_User(run, UALERT_SETS, Live_Alerts_Of); }
@@ -159,14 +160,15 @@ int Convert_Source_Views(Conversion& run) {
 int Convert_UserBMS() {
   Conversion run{.pack = CURPACK.cur_packid, .live = CURPACK.cur_hdr->livebms};
   Settle_Feeds(run);
+  Backup_Failure backup;
   for (const auto phase :
        {Convert_Users, Convert_Alerts, Convert_Combined_Views, Convert_Source_Views}) {
     const u32 start = Get_Ms_Count();
-    if (const int rc = phase(run)) return rc;
+    if (const int rc = backup.Of_Main(phase(run))) return rc;
     Print("Convert_UserBMS[knt_bm=%u, knt_gen=%u] (%u secs)\n", run.combined, run.summarised,
           Seconds_Since(start));
   }
-  return DB_OK;
+  return backup.First();
 }
 
 }  // namespace karvelon

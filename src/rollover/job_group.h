@@ -29,12 +29,15 @@ class Job_Group {
     }
   }
 
-  // Awaits them all, and gives the failure of the one that was started first.
+  // Awaits them all, and gives the failure of the one that was started first: of those that failed
+  // on Main, if any did.
   [[nodiscard]] Result Await() {
     Result result;
     for (const Job job : running_) {
       const int rc = Await_Job(job);
-      if (rc != DB_OK && result.rc == DB_OK) result = {rc, job};
+      const bool first =
+          result.rc == DB_OK || (Is_Backup_Failure(result.rc) && !Is_Backup_Failure(rc));
+      if (rc != DB_OK && first) result = {rc, job};
     }
     running_.clear();
     return result;

@@ -42,35 +42,37 @@ int Save_Empty_Pack(Save_Kind kind) {
     return rc;
   }
   if (const int rc = Write_Cur_Header(kind)) return rc;
-  if (const int rc = Fwrite_Kntfbms(Always_Mirrored(kind))) return rc;
+  Backup_Failure backup;
+  if (const int rc = backup.Of_Main(Fwrite_Kntfbms(Always_Mirrored(kind)))) return rc;
   if (const int rc = Mirror_Or_Ask(RING_POSITION_PLACE, Bytes_Of(position))) {
     Ask_For_Copy(HEADER_NP);
     return rc;
   }
-  return Mirror_Cur_Header();
+  if (const int rc = Mirror_Cur_Header()) return rc;
+  return backup.First();
 }
 
-int Save_Tables(Save_Kind kind) {
+int Save_Tables(Save_Kind kind, Backup_Failure& backup) {
   int jobs_rc = DB_OK;
   if (kind == Save_Kind::Sole_Use) {
     for (const Job job : TABLE_JOBS) {
-      if (const int rc = Write_Jobs[job].job_fn(kind)) return rc;
+      if (const int rc = backup.Of_Main(Write_Jobs[job].job_fn(kind))) return rc;
     }
   } else {
     Job_Group jobs;
     jobs.Start(TABLE_JOBS, kind);
-    jobs_rc = jobs.Await().rc;
+    jobs_rc = backup.Of_Main(jobs.Await().rc);
   }
-  if (const int rc = Save_Link_Hdr(CURPACK.cur_packid)) return rc;
-  if (const int rc = Flush_Text_Buffer(kind)) return rc;
-  if (const int rc = Save_Src_Knt(Mirrored_At_Close(kind))) return rc;
+  if (const int rc = backup.Of_Main(Save_Link_Hdr(CURPACK.cur_packid))) return rc;
+  if (const int rc = backup.Of_Main(Flush_Text_Buffer(kind))) return rc;
+  if (const int rc = backup.Of_Main(Save_Src_Knt(Mirrored_At_Close(kind)))) return rc;
   return jobs_rc;
 }
 
-int Save_Tables_Under_Mark(Save_Kind kind) {
+int Save_Tables_Under_Mark(Save_Kind kind, Backup_Failure& backup) {
   CURPACK.cur_hdr->state = PACK_BEING_SAVED;
   int rc = Write_Cur_Header(kind);
-  if (rc == DB_OK) rc = Save_Tables(kind);
+  if (rc == DB_OK) rc = Save_Tables(kind, backup);
   CURPACK.cur_hdr->state = PACK_COMPLETE;
   return rc != DB_OK ? rc : Write_Cur_Header(kind);
 }
@@ -81,14 +83,17 @@ int Save_Pack(Save_Kind kind) {
   assert(kind != Save_Kind::Closing);
   if (!CURPACK.cur_hdr->Holds_Stories()) return Save_Empty_Pack(kind);
 
-  if (const int rc = Save_Tables_Under_Mark(kind)) return rc;
+  Backup_Failure backup;
+  if (const int rc = Save_Tables_Under_Mark(kind, backup)) return rc;
   const Region headers = All_Headers(npacks);
   if (const int rc = Write_Region(headers, Bytes_Of(Pack_Hdrs, npacks), Main_Copy(kind))) {
     return rc;
   }
-  if (kind == Save_Kind::Filling) return DB_OK;
-  if (const int rc = Mirror_Cur_Header()) return rc;
-  return Mirror_Or_Ask(headers, Bytes_Of(Pack_Hdrs, npacks));
+  if (kind == Save_Kind::Sole_Use) {
+    if (const int rc = Mirror_Cur_Header()) return rc;
+    if (const int rc = Mirror_Or_Ask(headers, Bytes_Of(Pack_Hdrs, npacks))) return rc;
+  }
+  return backup.First();
 }
 
 int Quick_Save_Current_Pack() {

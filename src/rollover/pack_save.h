@@ -14,7 +14,8 @@ namespace karvelon {
 //   the link table, the cached texts and the feed counts, even when one of those threads failed
 //   the header without the mark, then the headers of all packs
 //
-// A failure leaves the mark on disk but not in memory, so a second try is a full save again.
+// A failure leaves the mark on disk but not in memory, so a second try is a full save again. A
+// failure of the Backup's copy stops nothing, and is given at the end.
 // Of a pack that holds no stories it writes, and mirrors, only the ring's position, the header and
 // the folder counts. A pack whose header is marked takes that short save too, and keeps the mark.
 // The kind is Filling or Sole_Use; the headers are mirrored only for sole use.

@@ -45,15 +45,16 @@ int Write_Pack_State(u16 pack, u8 state) {
   return Write_Region(Header_Slot(pack), Bytes_Of(Pack_Hdrs[pack]));
 }
 
-int Save_Rollover() {
-  if (const int rc = Write_Pack_State(CURPACK.cur_packid, PACK_BEING_SAVED)) return rc;
+int Save_Rollover(Backup_Failure& backup) {
+  const u16 pack = CURPACK.cur_packid;
+  if (const int rc = backup.Of_Main(Write_Pack_State(pack, PACK_BEING_SAVED))) return rc;
   Job_Group jobs;
   jobs.Start(std::array{JOB_STORY_INDEX, JOB_SRC_IDX, JOB_ALERT_TAB, JOB_TIME_IDX},
              Save_Kind::Filling);
-  if (const int rc = Await_And_Log(jobs)) return rc;
-  if (const int rc = Save_Link_Hdr(CURPACK.cur_packid)) return rc;
+  if (const int rc = backup.Of_Main(Await_And_Log(jobs))) return rc;
+  if (const int rc = backup.Of_Main(Save_Link_Hdr(pack))) return rc;
   if (const int rc = Save_Src_Knt(Copies::Main)) return rc;
-  return Flush_Text_Buffer(Save_Kind::Filling);
+  return backup.Of_Main(Flush_Text_Buffer(Save_Kind::Filling));
 }
 
 struct Conversion {
@@ -63,7 +64,7 @@ struct Conversion {
   bool fatal = false;     // a failure ends the process
 };
 
-int Convert_All() {
+int Convert_All(Backup_Failure& backup) {
   const std::array<Conversion, 6> conversions{{
       {"Convert_UserBMS", Convert_UserBMS, {JOB_TIME_IDX}},
       {"Convert_Core", Convert_Core, {JOB_SRC_IDX, JOB_SRC_COUNTS, JOB_PRF_COUNTS, JOB_CDICT}},
@@ -76,11 +77,11 @@ int Convert_All() {
   Job_Group jobs;
   Log_Msg("Write Palerts", CONVERT_LEVEL);
   jobs.Start(std::array{JOB_ALERT_TAB}, Save_Kind::Closing);
-  if (const int rc = Await_And_Log(jobs)) return rc;
+  if (const int rc = backup.Of_Main(Await_And_Log(jobs))) return rc;
 
   for (const Conversion& step : conversions) {
     Log_Step(step.name, CONVERT_LEVEL);
-    if (const int rc = step.convert()) {
+    if (const int rc = backup.Of_Main(step.convert())) {
       std::ignore = jobs.Await();
       if (step.fatal) End_Process(DB_FAILED);
       return rc;
@@ -88,20 +89,24 @@ int Convert_All() {
     jobs.Start(step.jobs, Save_Kind::Closing);
   }
   Log_Step("Wait_Cthread", CONVERT_LEVEL);
-  return Await_And_Log(jobs);
+  return backup.Of_Main(Await_And_Log(jobs));
 }
 
-int Switch_Packs() {
+// The Backup's file for the new pack's stories. Its failure is the one that db_errno tells.
+int Open_Next_Backup_Np(u16 next) {
+  const int rc = Backup_On ? Open_Backup_Cur_Np(next) : DB_OK;
+  if (rc != DB_OK) db_errno = rc;
+  return rc;
+}
+
+int Switch_Packs(Backup_Failure& backup) {
   const u16 closed = CURPACK.cur_packid;
   const u16 next = Pack_After(closed);
   if (CURPACK.oldest_packid == next) CURPACK.oldest_packid = Pack_After(next);
   Start_New_Pack(next);
-  if (const int rc = Save_Pack()) return rc;
-  if (const int rc = Write_Pack_State(closed, PACK_COMPLETE)) return rc;
-  if (const int rc = Backup_On ? Open_Backup_Cur_Np(next) : DB_OK) {
-    db_errno = rc;
-    return rc;
-  }
+  if (const int rc = backup.Of_Main(Save_Pack())) return rc;
+  if (const int rc = backup.Of_Main(Write_Pack_State(closed, PACK_COMPLETE))) return rc;
+  if (const int rc = backup.Of_Main(Open_Next_Backup_Np(next))) return rc;
 
   Mark_Word_Dumps("================");
   if (const int rc = Copy_Work_Lgdict(closed)) return rc;
@@ -112,27 +117,29 @@ int Switch_Packs() {
 }  // namespace
 
 int Rollover_Pack() {
+  Backup_Failure backup;
   Log_Step("Save Rollover");
-  if (const int rc = Save_Rollover()) return rc;
+  if (const int rc = Save_Rollover(backup)) return rc;
 
   Log_Step("Wait Tlist_Conv");
   const Closed_Gate gate;
-  if (const int rc = Save_Src_Knt(Copies::Backup)) return rc;
+  if (const int rc = backup.Of_Main(Save_Src_Knt(Copies::Backup))) return rc;
 
   Log_Step("Processing Link Buffer");
   Expire_Pack_Links(CURPACK.cur_packid);
-  if (const int rc = Save_Link_Hdr(CURPACK.cur_packid)) return rc;
+  if (const int rc = backup.Of_Main(Save_Link_Hdr(CURPACK.cur_packid))) return rc;
 
   Log_Step("Convert All");
   int converted = DB_OK;
-  if (const int rc = Allocating([&] { converted = Convert_All(); })) return rc;
+  if (const int rc = Allocating([&] { converted = Convert_All(backup); })) return rc;
   if (converted != DB_OK) return converted;
 
   Log_Step("Write Gdict");
-  if (const int rc = Write_Glob_Dict()) return rc;
+  if (const int rc = backup.Of_Main(Write_Glob_Dict())) return rc;
 
   Log_Step("Write Header");
-  return Switch_Packs();
+  if (const int rc = Switch_Packs(backup)) return rc;
+  return backup.First();
 }
 
 }  // namespace karvelon

@@ -33,4 +33,26 @@ inline int db_errno = 0;
   return DB_FAILED;
 }
 
+constexpr bool Is_Backup_Failure(int rc) {
+  return rc == DB_BACKUP_WRITE_FAILED || rc == DB_BACKUP_OPEN_FAILED;
+}
+
+// Main is never left short for the Backup's sake. A call of several steps goes on past a failure of
+// the Backup's copy and gives it at its end, unless a failure of Main's ends the call first: a pack
+// left half saved on Main would be emptied by the next open.
+class Backup_Failure {
+ public:
+  // Gives a failure of Main's, and otherwise 0, keeping the Backup's first failure.
+  [[nodiscard]] int Of_Main(int rc) {
+    if (!Is_Backup_Failure(rc)) return rc;
+    if (first_ == DB_OK) first_ = rc;
+    return DB_OK;
+  }
+
+  [[nodiscard]] int First() const { return first_; }
+
+ private:
+  int first_ = DB_OK;
+};
+
 }  // namespace karvelon

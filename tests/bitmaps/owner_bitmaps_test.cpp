@@ -229,12 +229,18 @@ TEST_F(OneClosedPack, ViewsOfAnOddRingAreStoredApartAndAsASearchComputesThem) {
   });
 }
 
-TEST_F(OneClosedPack, TheConversionLeavesMainAloneWhereTheBackupWillNotOpen) {
+// Main's bitmaps are whole, or the roll-over that goes on would leave them wrong.
+TEST_F(OneClosedPack, TheConversionCompletesMainWhereTheBackupWillNotOpen) {
   Run([&] {
     for (const std::string file : {"user1.bms", "ualert1.bms"}) {
-      const Interception disk({{.call = Call::Open, .file = "backup/" + file, .lasting = true}});
-      EXPECT_EQ(Convert_UserBMS(), -108);
-      for (const Traced_Call& call : disk.Trace()) EXPECT_FALSE(call.Is_On("main/" + file)) << call;
+      SCOPED_TRACE(file);
+      {
+        const Interception disk({{.call = Call::Open, .file = "backup/" + file, .lasting = true}});
+        EXPECT_EQ(Convert_UserBMS(), -108);
+      }
+      const std::string converted = File_Text(site_.Main() / file);
+      EXPECT_EQ(Convert_UserBMS(), 0);
+      EXPECT_TRUE(File_Text(site_.Main() / file) == converted);
     }
   });
 }

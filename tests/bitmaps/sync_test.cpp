@@ -76,6 +76,35 @@ class Sync : public testing::Test {
     }
   }
 
+  // An open that meets the fault fails with its code, after the line.
+  void Expect_Open_Fails(const User_Maps& live, const Fault& fault, int rc,
+                         const std::string& line) const {
+    Put_File("DB.LOG", "");
+    In_Own_Process([&] {
+      Attach(live);
+      const Interception disk({fault});
+      EXPECT_EQ(Db_Open(false), -1);
+      EXPECT_EQ(db_errno, rc);
+    });
+    EXPECT_THAT(File_Text("DB.LOG"), HasSubstr(line));
+  }
+
+  // Stores a story once the open has succeeded, and opens again.
+  void Expect_Kept_At_The_Next_Open(const User_Maps& live, const Story& story, Model_Story kept) {
+    model_.packs[CURRENT].push_back(kept);
+    In_Own_Process([&] {
+      Attach(live);
+      Open_Database(Opening::Service);
+      Store_Story(story);
+      Save_Database();
+    });
+    In_Own_Process([&] {
+      Attach(live);
+      Open_Database(Opening::Service);
+      Expect_Readers_Agree(model_);
+    });
+  }
+
   const Sandbox sandbox_;
   const Installation site_{sandbox_.Dir(), {.packs = PACKS}};
   Set_Model model_;
@@ -208,68 +237,31 @@ TEST_F(Sync, FailsTheOpenWithoutTheFeedMapAndKeepsWhatTheNewFeedBrings) {
   Model_Change(live);
   const Fault faults[] = {{Call::Sync, "main/user1.bms"}, {Call::Write, "userdat2.db"}};
   for (const Fault& fault : faults) {
-    Put_File("DB.LOG", "");
-    In_Own_Process([&] {
-      Attach(live);
-      const Interception disk({fault});
-      EXPECT_EQ(Db_Open(false), -1);
-      EXPECT_EQ(db_errno, -5);
-    });
-    EXPECT_THAT(File_Text("DB.LOG"), HasSubstr("--Warning--  Fwrite_UserFeed() Failed <rc=-5>"));
+    Expect_Open_Fails(live, fault, -5, "--Warning--  Fwrite_UserFeed() Failed <rc=-5>");
   }
 
-  model_.packs[CURRENT].push_back({.slot = 5, .profiles = {}});
-  In_Own_Process([&] {
-    Attach(live);
-    Open_Database(Opening::Service);
-    Store_Story({.body = "Wheat fell.\r\n", .feed = 77});
-    Save_Database();
-  });
-  In_Own_Process([&] {
-    Attach(live);
-    Open_Database(Opening::Service);
-    Expect_Readers_Agree(model_);
-  });
+  Expect_Kept_At_The_Next_Open(live, {.body = "Wheat fell.\r\n", .feed = 77},
+                               {.slot = 5, .profiles = {}});
 }
 
 TEST_F(Sync, FailsTheOpenWithoutTheProfileMapAndKeepsTheNewOwnersAlerts) {
   User_Maps live = model_.maps;
   live.owners[10] = 2;
   Model_Change(live);
-  Put_File("DB.LOG", "");
-  In_Own_Process([&] {
-    Attach(live);
-    const Interception disk({{Call::Open, "userprf2.db"}});
-    EXPECT_EQ(Db_Open(false), -1);
-    EXPECT_EQ(db_errno, -8);
-  });
-  EXPECT_THAT(File_Text("DB.LOG"), HasSubstr("--Warning--  Fwrite_UserPrf() Failed <rc=-8>"));
+  Expect_Open_Fails(live, {Call::Open, "userprf2.db"}, -8,
+                    "--Warning--  Fwrite_UserPrf() Failed <rc=-8>");
 
-  model_.packs[CURRENT].push_back({.slot = 0, .profiles = {10}});
-  In_Own_Process([&] {
-    Attach(live);
-    Open_Database(Opening::Service);
-    Store_Story({.body = "Barley rose.\r\n", .feed = live.feeds[0], .profiles = {10}});
-    Save_Database();
-  });
-  In_Own_Process([&] {
-    Attach(live);
-    Open_Database(Opening::Service);
-    Expect_Readers_Agree(model_);
-  });
+  Expect_Kept_At_The_Next_Open(
+      live, {.body = "Barley rose.\r\n", .feed = live.feeds[0], .profiles = {10}},
+      {.slot = 0, .profiles = {10}});
 }
 
 TEST_F(Sync, FailsTheOpenWithoutTheStampsAndCatchesUpAtTheNext) {
   User_Maps live = model_.maps;
   live.owners[10] = 2;
   Model_Change(live);
-  In_Own_Process([&] {
-    Attach(live);
-    const Interception disk({{Call::Write, "main/prfinfo.dat"}});
-    EXPECT_EQ(Db_Open(false), -1);
-    EXPECT_EQ(db_errno, -5);
-  });
-  EXPECT_THAT(File_Text("DB.LOG"), HasSubstr("--ERROR--  Fwrite_Prfinfo() failed <rc=-5>"));
+  Expect_Open_Fails(live, {Call::Write, "main/prfinfo.dat"}, -5,
+                    "--ERROR--  Fwrite_Prfinfo() failed <rc=-5>");
   In_Own_Process([&] {
     Attach(live);
     Open_Database(Opening::Service);

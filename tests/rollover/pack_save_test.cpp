@@ -154,19 +154,22 @@ TEST_F(PackSave, GivesMainEveryPartBeforeTheBackupAny) {
   });
 }
 
+// And Main's file is written whatever becomes of the Backup's.
 TEST_F(PackSave, OfTheDictionaryHoldsTheBackupFileThroughout) {
   With_Stories(30, [&] {
-    const std::string before = File_Text(site_.Main() / "glob1.dic");
+    const std::string before = File_Text(site_.Backup() / "glob1.dic");
     {
       const Interception disk({{Call::Open, "backup/glob1.dic"}});
       EXPECT_EQ(Write_Glob_Dict(), -108);
     }
-    EXPECT_TRUE(File_Text(site_.Main() / "glob1.dic") == before);
+    EXPECT_TRUE(File_Text(site_.Backup() / "glob1.dic") == before);
+    const std::string main = File_Text(site_.Main() / "glob1.dic");
+    EXPECT_EQ(main[0], 0);
     const Interception disk({{Call::Open, "backup/glob1.dic", 2}});
     EXPECT_EQ(Write_Glob_Dict(), 0);
     EXPECT_FALSE(disk.Struck());
-    EXPECT_TRUE(File_Text(site_.Main() / "glob1.dic") == File_Text(site_.Backup() / "glob1.dic"));
-    EXPECT_EQ(Peek<u8>(site_.Main() / "glob1.dic", 0), 0);
+    EXPECT_TRUE(File_Text(site_.Main() / "glob1.dic") == main);
+    EXPECT_TRUE(File_Text(site_.Backup() / "glob1.dic") == main);
   });
 }
 

@@ -299,8 +299,8 @@ TEST_F(Rollover, GivesTheCodeOfAnyWriteThatFailsAndLeavesNothingRunningOrLocked)
       const bool on_main = fs::path(trace[i].path).parent_path().filename() == "main";
       EXPECT_EQ(Rollover_Pack(), on_main ? -5 : -105);
       Expect_All_At_Rest();
-      // The first write sets Main's mark; the last one only takes away the Backup's.
-      const bool marked = i != 0 && i != trace.size() - 1;
+      // The first write sets Main's mark. Only Main's failures leave it: the Backup's stop nothing.
+      const bool marked = i != 0 && on_main;
       EXPECT_EQ(Peek<u8>(site_.Main() / "header.np", sizeof(PACK_HDR)), marked);
     }
   });

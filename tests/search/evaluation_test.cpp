@@ -240,6 +240,62 @@ TEST(Evaluation, KeepsToTheAllowedAndLiveStories) {
   });
 }
 
+TEST(Evaluation, AFeedWithoutANameIsOfNoSourceFamily) {
+  Search_Site().Open([] {
+    // Feed 8 has a slot.
+    const std::vector<Story> stories{{.feed = 8}, {.feed = 5}};
+    Store_Stories(stories);
+    Roll_Over();
+    Store_Stories(stories);
+    for (const u16 pack : {0, 1}) {
+      EXPECT_THAT(Members(Stories_With_Source(pack, 5)), ElementsAre(1)) << pack;
+      EXPECT_THAT(Members(Stories_With_Source(pack, 8)), IsEmpty()) << pack;
+    }
+  });
+}
+
+// A reset pack keeps its sparse rows until it is closed again, and they must not lead into the
+// references that it had. Its 300 references fill three blocks, and COAL's come after OIL's.
+TEST(Evaluation, AResetPackFindsNothingAndReadsNothing) {
+  const Search_Site site;
+  constexpr u16 COAL = 16725;
+  const auto expect_nothing = [] {
+    const Interception disk;
+    EXPECT_THAT(Members(Stories_With_Subject(0, COAL, COAL)), IsEmpty());
+    const Call_Trace trace = disk.Trace();
+    EXPECT_EQ(std::ranges::count_if(trace, [](auto& call) { return call.Is_On("subj.idx"); }), 0);
+  };
+  site.Open([&] {
+    Store_Stories(std::vector<Story>(150, {.subjects = "OIL COAL"}));
+    Roll_Over();
+    ASSERT_GT(Sparse_Subj[0].count, 1);
+    EXPECT_EQ(Members(Stories_With_Subject(0, COAL, COAL)).size(), 150);
+    Save_Database();
+    Reset_Pack(0);
+    expect_nothing();
+  });
+  Poke(site.Main() / Db_File_Names[HEADER_NP], Header_Slot(0).offset + offsetof(PACK_HDR, state),
+       PACK_BEING_SAVED);
+  site.Open(expect_nothing);
+}
+
+TEST(Evaluation, ReadsTheWordHeadsOfAClosedPackInOneTransferEach) {
+  Search_Site().Open([] {
+    Store_Small_Ring();
+    const Interception disk;
+    EXPECT_THAT(Hits(0, R"(KEY=(price oil zork "of gold" - blip quux))"), ElementsAre(0, 3));
+    const auto reads_of = [&](Region region) {
+      return std::ranges::count_if(disk.Trace(), [&](const Traced_Call& call) {
+        return call.call == Call::Read && call.Is_On(Db_File_Names[region.file]) &&
+               call.offset >= region.offset && call.offset < region.End();
+      });
+    };
+    EXPECT_EQ(reads_of(Core_Postings(0).heads), 1);
+    EXPECT_EQ(reads_of(Word_Postings(0).heads), 1);
+    EXPECT_EQ(reads_of(Gword_List_Area(0)), 1);
+  });
+}
+
 TEST(Evaluation, FindsNothingWhenAnyReadFails) {
   Search_Site().Open([] {
     Store_Small_Ring();

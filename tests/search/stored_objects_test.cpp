@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <atomic>
+#include <csignal>
 #include <thread>
 
 #include "bitmaps/owner_bitmaps.h"
@@ -427,6 +429,61 @@ TEST(Views, AreNarrowedAndThenDeleted) {
     Remove_Cview_Member(USER, 11);
     Remove_Cview_Member(USER, 20);
     EXPECT_THAT(Members(Cview_Table.allocated), ElementsAre(foreign));
+  });
+}
+
+// Keeps the thread that it interrupts until another thread has done its part.
+std::atomic<int> Hold_Stage = 0;  // 1 while holding, 2 once let go
+void Hold_Until_Let_Go(int /*signal*/) {
+  Hold_Stage = 1;
+  while (Hold_Stage != 2) {
+  }
+}
+
+TEST(Views, AnEmptiedViewFlushesTheQueriesMadeDuringItsLastFlush) {
+  struct Case {
+    std::function<Object_Id()> make;
+    std::function<void()> empty;
+    Rule rule;
+  };
+  const std::vector<Case> cases{
+      {[] { return New_Combined_View({10}, {1}); }, [] { Remove_Cview_Member(USER, 10); },
+       [](int n) { return Is_Gold(n) && Hits_10(n); }},
+      {[] { return New_Source_View(1); }, [] { Remove_Feed_From_Source_Views(USER, 0); },
+       [](int n) { return Is_Gold(n) && Feed_Slot(n) == 0; }},
+  };
+  With_Ring(3, [&] {
+    ASSERT_NE(std::signal(SIGUSR1, Hold_Until_Let_Go), SIG_ERR);
+    for (const auto& [make, empty, rule] : cases) {
+      const Object_Id view = make();
+      const u16 passed = New_Query(Gold());
+      New_Query(Gold(), view);
+      Delete_Query(USER, QUERY_IDS.Id_Of(passed));
+      Wait_For_Workers();
+
+      // While the flush stores its first result, a query within the view takes the slot it passed.
+      Hold_Stage = 0;
+      int late = -1;
+      std::jthread maker([&] {
+        while (Hold_Stage == 0) std::this_thread::yield();
+        if (Hold_Stage == 1) late = Create_Query(Gold(), USER, view, ALL_PACKS);
+        Hold_Stage = 2;
+      });
+      {
+        const Interception disk({{.call = Call::Write,
+                                  .file = "query1.bms",
+                                  .effect = Effect::Signal,
+                                  .signal = SIGUSR1}});
+        empty();
+        int untouched = 0;
+        Hold_Stage.compare_exchange_strong(untouched, 2);
+        EXPECT_TRUE(disk.Struck());
+      }
+      maker.join();
+      ASSERT_EQ(late, passed);
+      Expect_Stories(QUERY_IDS.Id_Of(late), rule);
+      Delete_Owner_Queries(USER);
+    }
   });
 }
 

@@ -32,7 +32,7 @@ std::optional<STORY_BMS> Known_Result(u16 pack, u16 owner, u16 slot) {
 }
 
 // The count is published last, so whoever sees one finds its bitmap in the file.
-STORY_BMS Compute_Pack(const QUERY& query, u16 pack, u16 slot) {
+STORY_BMS Compute_Query_Hits(const QUERY& query, u16 pack, u16 slot) {
   QUERY_SLOT& stored = Query_Slots[slot];
   STORY_BMS stories;
   const bool has_hits =
@@ -83,7 +83,7 @@ STORY_BMS Get_Query_Bitmap(u16 pack, u16 owner, u16 slot) {
     Publish_Count(stored->sums[pack], 0);
     return {};
   }
-  const STORY_BMS stories = Compute_Pack(query, pack, slot);
+  const STORY_BMS stories = Compute_Query_Hits(query, pack, slot);
   if (stored->stage != QUERY_FINISHED) {
     // These workers get the older half of the ring; the newer is left to further requests.
     Start_Query_Thread({query, Pack_After(stored->start_pack, npacks / 2 + 1), owner, slot});
@@ -101,7 +101,7 @@ Count_Estimate Estimate_Query_Counts(u16 slot) {
 bool Finds_New_Hits(const QUERY& query, u16 pack, u16 slot, STORY_BMS& stories) {
   const BMS_SUM& sum = Query_Slots[slot].sums[pack];
   if (!Is_Unknown(sum)) return false;
-  stories = Compute_Pack(query, pack, slot);
+  stories = Compute_Query_Hits(query, pack, slot);
   return Read_Count(sum) != 0;
 }
 

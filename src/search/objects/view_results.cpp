@@ -21,7 +21,7 @@ u16 Count_Of(const auto& kind, u16 slot, u16 pack) {
   return Read_Count(kind.table.records[slot].sums[pack]);
 }
 
-int Compute_Pack(const auto& kind, u16 slot, u16 pack, STORY_BMS& out) {
+int Compute_View_Stories(const auto& kind, u16 slot, u16 pack, STORY_BMS& out) {
   auto& view = kind.table.records[slot];
   STORY_BMS stories;
   if (const int rc = Get_User_Bms(pack, view.owner, stories)) return rc;
@@ -38,7 +38,7 @@ int Read_Or_Compute(const auto& kind, u16 slot, u16 pack, STORY_BMS& out) {
   out = {};
   switch (Count_Of(kind, slot, pack)) {
     case 0: return DB_OK;
-    case NOT_COMPUTED: return Compute_Pack(kind, slot, pack, out);
+    case NOT_COMPUTED: return Compute_View_Stories(kind, slot, pack, out);
     default: return kind.read(pack, slot, out);
   }
 }
@@ -63,7 +63,7 @@ int Fill_Closed_Packs(const auto& kind, VIEW_THREAD_ARG arg) {
     const u16 pack = Pack_Before(CURPACK.cur_packid, step);
     if (Count_Of(kind, arg.slot, pack) != NOT_COMPUTED) continue;
     STORY_BMS stories;
-    if (const int rc = Compute_Pack(kind, arg.slot, pack, stories)) return rc;
+    if (const int rc = Compute_View_Stories(kind, arg.slot, pack, stories)) return rc;
   }
   return DB_OK;
 }
@@ -78,7 +78,7 @@ int Build_Pack(const auto& kind, u16 slot, u16 pack, STORY_BMS& out) {
   out = {};
   const Held_Object view(kind.table.records, slot, Owner_Of(kind, slot));
   if (!view || pack >= npacks) return DB_OUT_OF_RANGE;
-  if (const int rc = Compute_Pack(kind, slot, pack, out)) return rc;
+  if (const int rc = Compute_View_Stories(kind, slot, pack, out)) return rc;
   if (pack != CURPACK.cur_packid) kind.start_thread({slot, view->owner, npacks});
   return DB_OK;
 }

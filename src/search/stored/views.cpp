@@ -116,14 +116,16 @@ void Remove_From_Views(const auto& kind, u16 owner, u16 item) {
     auto& view = kind.table.records[slot];
     const auto rest = Without(view, item);
     if (!rest) continue;
-    Flush_Dependent_Queries(owner, kind.ids.Id_Of(slot));
-    if (Is_Usable(*rest)) {
-      const Lock view_lock(view.mutex);
-      Define(view, *rest);
-      kind.start_thread({slot, owner, npacks});
-    } else {
-      Free_View(kind.table, owner, slot);
+    const Object_Id id = kind.ids.Id_Of(slot);
+    Flush_Dependent_Queries(owner, id);
+    if (!Is_Usable(*rest)) {
+      // A query made within it meanwhile may lie in a slot that the flush had passed.
+      Delete_View(kind, owner, id);
+      continue;
     }
+    const Lock view_lock(view.mutex);
+    Define(view, *rest);
+    kind.start_thread({slot, owner, npacks});
   }
 }
 

@@ -45,10 +45,6 @@ int Write_Region(Region region, Const_Bytes bytes, Copies copies) {
   });
 }
 
-int Check_Backup_File(Db_File file) {
-  return !Backup_On || Db_Fopen(file, Open_Mode::Update, BACKUP_DB) ? DB_OK : DB_BACKUP_OPEN_FAILED;
-}
-
 int Read_Tables(Region region, std::span<const Bytes> tables) {
   return For_Each_Table(region, tables, Read_Region);
 }

@@ -38,8 +38,6 @@ template <class Write>
 // These move `bytes` at the start of a region that is at least as large.
 [[nodiscard]] int Read_Region(Region region, Bytes bytes);
 [[nodiscard]] int Write_Region(Region region, Const_Bytes bytes, Copies copies = Copies::Both);
-// Gives DB_BACKUP_OPEN_FAILED if a mirror of the file would, so that Main can be left as it is.
-[[nodiscard]] int Check_Backup_File(Db_File file);
 
 // Calls transfer(place, table) for tables that lie back to back from the start of a region, and
 // stops at a failure.

@@ -71,11 +71,15 @@ int Write_Main_Copy(Region region, Const_Bytes bytes) {
   return Write_Region(region, bytes, Copies::Main_Unlocked);
 }
 
-// The Backup's file is held from before Main is touched until its copy is whole, so no other mirror
-// write comes between, and a Backup that will not open leaves Main as it was.
+// The Backup's file is held from before Main is touched until its copy is whole, so that no other
+// mirror write comes between. Main is written even when the Backup will not open: the roll-over
+// goes on, and the next open reads this file.
 int Write_Dictionary(Db_File file) {
   if (!Backup_On) return Write_Copy(file, Write_Main_Copy);
-  if (const int rc = Lock_Backup_File(file)) return rc;
+  if (const int rc = Lock_Backup_File(file)) {
+    const int main_rc = Write_Copy(file, Write_Main_Copy);
+    return main_rc != DB_OK ? main_rc : rc;
+  }
   int rc = Write_Copy(file, Write_Main_Copy);
   if (rc == DB_OK) rc = Write_Copy(file, Write_Cur_Backup_File);
   const int closed = Unlock_Backup_File();
@@ -131,8 +135,10 @@ int Write_Glob_Dict() {
   // goes first even then, so that one of the two is whole at every moment.
   const Db_File spare = Glob_File(CURPACK.cur_packid + 1);
   const Db_File next = Glob_File(Pack_After(CURPACK.cur_packid));
-  if (const int rc = Write_Dictionary(spare)) return rc;
-  return next == spare ? DB_OK : Write_Dictionary(next);
+  Backup_Failure backup;
+  if (const int rc = backup.Of_Main(Write_Dictionary(spare))) return rc;
+  if (const int rc = next == spare ? DB_OK : backup.Of_Main(Write_Dictionary(next))) return rc;
+  return backup.First();
 }
 
 }  // namespace karvelon

@@ -33,21 +33,24 @@ STORY_BMS Stories_With_Word(const std::optional<Pack_Word>& word) {
 using Term_Words = std::array<Pack_Word, MAX_TERMS>;
 
 int Core_Terms(u16 pack, const QUERY& query, Term_Words& words) {
+  std::array<std::optional<u16>, MAX_TERMS> codes;
   for (int index = 0; index < MAX_TERMS; ++index) {
-    if (!Is_Term_In_Use(query, index) || Is_Literal(query.term[index])) continue;
-    const auto word = Core_Word_Record(query.term[index], pack);
-    if (!word) return DB_READ_FAILED;
-    words[index] = *word;
+    if (Is_Term_In_Use(query, index) && !Is_Literal(query.term[index])) {
+      codes[index] = query.term[index];
+    }
   }
-  return DB_OK;
+  return Core_Word_Records(pack, codes, words);
 }
 
 int Literal_Terms(u16 pack, const QUERY& query, Term_Words& words) {
+  std::array<Text_Key, MAX_TERMS> texts;
   for (int index = 0; index < MAX_TERMS; ++index) {
-    if (!Is_Literal(query.term[index])) continue;
-    const auto word = Literal_Word_Record(Literal_Text(query, query.term[index]), pack);
-    if (!word) return DB_READ_FAILED;
-    words[index] = *word;
+    if (Is_Literal(query.term[index])) texts[index] = Literal_Text(query, query.term[index]);
+  }
+  Term_Words found;
+  if (const int rc = Literal_Word_Records(pack, texts, found)) return rc;
+  for (int index = 0; index < MAX_TERMS; ++index) {
+    if (texts[index]) words[index] = found[index];
   }
   return DB_OK;
 }

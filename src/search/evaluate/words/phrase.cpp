@@ -56,6 +56,12 @@ bool Holds(const Occurrence_Reader& batch, size_t first, size_t count, Place pla
 }
 
 // Decides every start that a batch of the word's occurrences reaches.
+//
+// A word's places differ and rise through its batches, as the starts and the places sought do.
+// Once the occurrence before `end` is not below the place sought, the STRIDE occurrences before
+// `end` hold it if the batch does: `end` only ever passed occurrences below the place sought at the
+// time, which was no greater. No story has so many words that an offset carries a position into the
+// next story.
 void Filter_Phrase_Candidates(const Occurrence_Reader& batch, u8 offset, Merge& merge) {
   const size_t size = batch.Stories().size();
   const auto place = [&](size_t i) { return Place_Of(batch.Stories()[i], batch.Positions()[i]); };

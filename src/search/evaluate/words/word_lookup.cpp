@@ -1,5 +1,9 @@
 #include "search/evaluate/words/word_lookup.h"
 
+#include <algorithm>
+#include <cassert>
+
+#include "format/records/query.h"
 #include "ingest/words/word_index.h"
 #include "storage/files/transfer.h"
 #include "storage/tables/cur_area.h"
@@ -9,42 +13,92 @@
 namespace karvelon {
 namespace {
 
-std::optional<Pack_Word> Read_Word(u16 pack, Word_Index index, size_t head) {
-  Pack_Word word{pack, index};
-  if (Read_Heads(pack, index, head, {&word.head, 1}) != DB_OK) return std::nullopt;
-  return word;
+using Key = std::optional<u16>;
+
+constexpr auto EVERY_KEY = [](u16 /*key*/) { return true; };
+
+// From the lowest key given to the highest, of those that count.
+template <class Counts = decltype(EVERY_KEY)>
+Stretch Span_Of(std::span<const Key> keys, Counts counts = EVERY_KEY) {
+  u16 lowest = NONE;
+  u16 highest = 0;
+  for (const Key& key : keys) {
+    if (!key || !counts(*key)) continue;
+    lowest = std::min(lowest, *key);
+    highest = std::max(highest, *key);
+  }
+  return lowest <= highest ? Stretch{lowest, size_t{highest} - lowest + 1} : Stretch{};
 }
 
-// A global word's place in a closed pack's list, which is also the number of its head; NONE when it
-// is not listed, and nothing when the read fails.
-std::optional<u16> Find_In_Gword_List(u16 word, u16 pack) {
-  // A word is listed once, so it can be in no more than the steps before and behind one sample.
-  std::array<u16, size_t{2} * SPARSE_STEP> buffer;
-  const auto [first, count] = Sparse_Gword[pack].Stretch_For(word, word, Pack_Hdrs[pack].gwrd);
-  if (count == 0) return NONE;
-  if (count > buffer.size()) return std::nullopt;
+// Puts the heads of a stretch at their numbers in `buffer`.
+template <size_t Capacity>
+int Read_Stretch_Of_Heads(u16 pack, Word_Index index, Stretch stretch,
+                          std::array<WORD_REF, Capacity>& buffer) {
+  if (stretch.count == 0) return DB_OK;
+  return Read_Heads(pack, index, stretch.first,
+                    std::span(buffer).subspan(stretch.first, stretch.count));
+}
 
+// Each global word's place in a closed pack's list, which is also the number of its head; nothing
+// where it is not listed. One read brings the part of the list that can hold them all.
+int Find_In_Gword_List(u16 pack, std::span<const Key> words, std::span<Key> places) {
+  const Stretch wanted = Span_Of(words);
+  if (wanted.count == 0) return DB_OK;
+  const u16 highest = wanted.first + wanted.count - 1;
+  const auto [first, count] =
+      Sparse_Gword[pack].Stretch_For(wanted.first, highest, Pack_Hdrs[pack].gwrd);
+  if (count == 0) return DB_OK;
+
+  std::array<u16, MAX_WORD_REFS> buffer;
+  if (count > buffer.size()) return DB_READ_FAILED;
   const std::span list = std::span(buffer).first(count);
-  if (Read_Region(Gword_List_Area(pack).Items<u16>(first, count), Bytes_Of(list)) != DB_OK) {
-    return std::nullopt;
+  if (const int rc = Read_Region(Gword_List_Area(pack).Items<u16>(first, count), Bytes_Of(list))) {
+    return rc;
   }
-  const auto entry = std::ranges::find(list, word);
-  return entry == list.end() ? NONE : first + (entry - list.begin());
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (!words[i]) continue;
+    const auto entry = std::ranges::lower_bound(list, *words[i]);
+    if (entry != list.end() && *entry == *words[i]) places[i] = first + (entry - list.begin());
+  }
+  return DB_OK;
 }
 
-std::optional<Pack_Word> Literal_Word_Record_In_Pack(std::string_view text, u16 pack) {
-  const PACK_HDR& hdr = Pack_Hdrs[pack];
-  if (hdr.wrefs == 0) return Pack_Word{};
-  if (const auto global = Search_Gwdict(text)) {
-    const auto place = Find_In_Gword_List(*global, pack);
-    if (!place) return std::nullopt;
-    if (*place != NONE) return Read_Word(pack, Word_Index::Other, *place);
+// Each word's head in a closed pack, or nothing where the pack lacks the word.
+int Find_Literal_Heads(u16 pack, std::span<const Text_Key> texts, std::span<Key> heads) {
+  std::array<Key, MAX_TERMS> globals;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (texts[i]) globals[i] = Search_Gwdict(*texts[i]);
   }
-  // A word that became global after the pack was closed is still one of its local words.
-  const auto local = Find_Local_Word_In_Pack(text, pack);
-  if (!local) return Pack_Word{};
-  if (hdr.gwrd + *local >= MAX_WORD_REFS) return std::nullopt;
-  return Read_Word(pack, Word_Index::Other, hdr.gwrd + *local);
+  if (const int rc = Find_In_Gword_List(pack, std::span(globals).first(texts.size()), heads)) {
+    return rc;
+  }
+  const u16 listed = Pack_Hdrs[pack].gwrd;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (!texts[i] || heads[i]) continue;
+    // A word that became global after the pack was closed is still one of its local words.
+    const auto local = Find_Local_Word_In_Pack(*texts[i], pack);
+    if (!local) continue;
+    if (listed + *local >= MAX_WORD_REFS) return DB_READ_FAILED;
+    heads[i] = listed + *local;
+  }
+  return DB_OK;
+}
+
+int Literal_Word_Records_In_Pack(u16 pack, std::span<const Text_Key> texts,
+                                 std::span<Pack_Word> words) {
+  if (Pack_Hdrs[pack].wrefs == 0) return DB_OK;
+  std::array<Key, MAX_TERMS> buffer;
+  const std::span heads = std::span(buffer).first(texts.size());
+  if (const int rc = Find_Literal_Heads(pack, texts, heads)) return rc;
+
+  std::array<WORD_REF, MAX_WORD_REFS> records;
+  if (const int rc = Read_Stretch_Of_Heads(pack, Word_Index::Other, Span_Of(heads), records)) {
+    return rc;
+  }
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (heads[i]) words[i] = {pack, Word_Index::Other, records[*heads[i]]};
+  }
+  return DB_OK;
 }
 
 }  // namespace
@@ -68,17 +122,42 @@ std::optional<u16> Find_Local_Word(std::string_view text, u16 pack) {
                                     : Find_Local_Word_In_Pack(text, pack);
 }
 
-std::optional<Pack_Word> Core_Word_Record(u16 code, u16 pack) {
-  if (Pack_Hdrs[pack].cwrd == 0) return Pack_Word{};
-  if (code >= CORE_WORDS && pack != CURPACK.cur_packid) {
-    return Pack_Word{pack, Word_Index::Core, Cdict_Tails[pack][code - CORE_WORDS]};
+int Core_Word_Records(u16 pack, std::span<const std::optional<u16>> codes,
+                      std::span<Pack_Word> words) {
+  assert(codes.size() == words.size() && codes.size() <= MAX_TERMS);
+  std::ranges::fill(words, Pack_Word{});
+  if (Pack_Hdrs[pack].cwrd == 0) return DB_OK;
+  // A closed pack keeps the heads of the function words in memory.
+  const bool closed = pack != CURPACK.cur_packid;
+  const auto is_read = [=](u16 code) { return !closed || code < CORE_WORDS; };
+
+  std::array<WORD_REF, CORE_CODES> records;
+  const Stretch stretch = Span_Of(codes, is_read);
+  if (const int rc = Read_Stretch_Of_Heads(pack, Word_Index::Core, stretch, records)) return rc;
+  for (size_t i = 0; i < codes.size(); ++i) {
+    if (!codes[i]) continue;
+    const u16 code = *codes[i];
+    words[i] = {pack, Word_Index::Core,
+                is_read(code) ? records[code] : Cdict_Tails[pack][code - CORE_WORDS]};
   }
-  return Read_Word(pack, Word_Index::Core, code);
+  return DB_OK;
 }
 
-std::optional<Pack_Word> Literal_Word_Record(std::string_view text, u16 pack) {
-  return pack == CURPACK.cur_packid ? Literal_Word_Record_Cur(text)
-                                    : Literal_Word_Record_In_Pack(text, pack);
+int Literal_Word_Records(u16 pack, std::span<const Text_Key> texts, std::span<Pack_Word> words) {
+  assert(texts.size() == words.size() && texts.size() <= MAX_TERMS);
+  std::ranges::fill(words, Pack_Word{});
+  if (pack != CURPACK.cur_packid) return Literal_Word_Records_In_Pack(pack, texts, words);
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (texts[i]) words[i] = Literal_Word_Record_Cur(*texts[i]);
+  }
+  return DB_OK;
+}
+
+std::optional<Pack_Word> Core_Word_Record(u16 code, u16 pack) {
+  const std::array<std::optional<u16>, 1> codes{code};
+  Pack_Word word;
+  if (Core_Word_Records(pack, codes, {&word, 1}) != DB_OK) return std::nullopt;
+  return word;
 }
 
 Pack_Word Literal_Word_Record_Cur(std::string_view text) {
