@@ -107,8 +107,9 @@ std::vector<Step> Steps_Of(const Call_Trace& trace, const Made_Calls& calls,
   for (size_t call = 0; call < calls.ends.size(); ++call) {
     for (; index < calls.ends[call]; ++index) {
       const Traced_Call& traced = trace[index];
-      const bool kind =
-          traced.call == Call::Open || traced.call == Call::Write || traced.call == Call::Sync;
+      // A close is where a file system may tell of a write that it could not keep.
+      const bool kind = traced.call == Call::Open || traced.call == Call::Write ||
+                        traced.call == Call::Sync || traced.call == Call::Close;
       if (!kind || fs::path(traced.path).parent_path() != backup) continue;
       const auto write = std::find_if(trace.begin() + index, trace.end(), [&](const auto& later) {
         return later.call == Call::Write && later.path == traced.path;

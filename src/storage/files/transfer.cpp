@@ -97,9 +97,12 @@ bool Fwrite_Large(const File& file, Const_Bytes block, u64 offset) {
 
 int Open_Backup_Cur_Np(u16 cur_packid) {
   const Lock lock(Backup_Sem);
+  // What the stories of the pack before left unwritten shows only as its file closes.
+  const bool closed = Backup_Np_File.Close();
   Backup_Np_Number = Np_Slot(cur_packid).file;
   Backup_Np_File = Db_Fopen(*Backup_Np_Number, Open_Mode::Update, BACKUP_DB);
-  return Backup_Np_File ? DB_OK : DB_BACKUP_OPEN_FAILED;
+  if (!Backup_Np_File) return DB_BACKUP_OPEN_FAILED;
+  return closed ? DB_OK : DB_BACKUP_WRITE_FAILED;
 }
 
 int Lock_Backup_File(Db_File file) {

@@ -70,7 +70,8 @@ inline Mutex Backup_Sem;
 inline const File* Cur_Backup_File = nullptr;
 
 // Keeps the Backup's np file of a pack open, in place of the one before, since every story goes
-// there. The Backup's other files are opened for each write.
+// there. The Backup's other files are opened for each write. Gives DB_BACKUP_WRITE_FAILED when the
+// one before fails to close.
 [[nodiscard]] int Open_Backup_Cur_Np(u16 cur_packid);
 
 // On success Backup_Sem is held, and Cur_Backup_File open, until Unlock_Backup_File. The pair does
