@@ -33,7 +33,7 @@ constexpr std::array<int (*)(Save_Kind), JOB_COUNT> JOB_FUNCTIONS{
     [](Save_Kind) { return Fwrite_Kntpbms(); },
     [](Save_Kind) { return Compress_Waiting_Text(); },
 };
-static_assert(JOB_FUNCTIONS.size() == JOB_COUNT);
+static_assert(JOB_FUNCTIONS.back() != nullptr);  // none left out
 
 [[noreturn]] void Write_Thread(WRITE_JOB& job) {
   for (;;) {

@@ -89,6 +89,18 @@ class Sync : public testing::Test {
     EXPECT_THAT(File_Text("DB.LOG"), HasSubstr(line));
   }
 
+  // Profile 10 passes to user 2, and the open that meets the fault fails. The next open catches up,
+  // and what the profile finds then is kept.
+  void Expect_Handover_Survives(const Fault& fault, int rc, const std::string& line) {
+    User_Maps live = model_.maps;
+    live.owners[10] = 2;
+    Model_Change(live);
+    Expect_Open_Fails(live, fault, rc, line);
+    Expect_Kept_At_The_Next_Open(
+        live, {.body = "Barley rose.\r\n", .feed = live.feeds[0], .profiles = {10}},
+        {.slot = 0, .profiles = {10}});
+  }
+
   // Stores a story once the open has succeeded, and opens again.
   void Expect_Kept_At_The_Next_Open(const User_Maps& live, const Story& story, Model_Story kept) {
     model_.packs[CURRENT].push_back(kept);
@@ -245,28 +257,13 @@ TEST_F(Sync, FailsTheOpenWithoutTheFeedMapAndKeepsWhatTheNewFeedBrings) {
 }
 
 TEST_F(Sync, FailsTheOpenWithoutTheProfileMapAndKeepsTheNewOwnersAlerts) {
-  User_Maps live = model_.maps;
-  live.owners[10] = 2;
-  Model_Change(live);
-  Expect_Open_Fails(live, {Call::Open, "userprf2.db"}, -8,
-                    "--Warning--  Fwrite_UserPrf() Failed <rc=-8>");
-
-  Expect_Kept_At_The_Next_Open(
-      live, {.body = "Barley rose.\r\n", .feed = live.feeds[0], .profiles = {10}},
-      {.slot = 0, .profiles = {10}});
+  Expect_Handover_Survives({Call::Open, "userprf2.db"}, -8,
+                           "--Warning--  Fwrite_UserPrf() Failed <rc=-8>");
 }
 
 TEST_F(Sync, FailsTheOpenWithoutTheStampsAndCatchesUpAtTheNext) {
-  User_Maps live = model_.maps;
-  live.owners[10] = 2;
-  Model_Change(live);
-  Expect_Open_Fails(live, {Call::Write, "main/prfinfo.dat"}, -5,
-                    "--ERROR--  Fwrite_Prfinfo() failed <rc=-5>");
-  In_Own_Process([&] {
-    Attach(live);
-    Open_Database(Opening::Service);
-    Expect_Readers_Agree(model_);
-  });
+  Expect_Handover_Survives({Call::Write, "main/prfinfo.dat"}, -5,
+                           "--ERROR--  Fwrite_Prfinfo() failed <rc=-5>");
 }
 
 }  // namespace

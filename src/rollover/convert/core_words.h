@@ -9,7 +9,7 @@ namespace karvelon {
 // DB_INCONSISTENT, after a log line, when the chains do not add up to the blocks in use.
 [[nodiscard]] int Convert_Core();
 
-// The save job. Mirrored writes what Convert_Core has made.
+// The save job. For a closing pack it writes what Convert_Core has made, to both databases.
 [[nodiscard]] int Save_Cdict(Save_Kind kind);
 
 }  // namespace karvelon

@@ -11,7 +11,7 @@ namespace karvelon {
 // slot of Pack_Lgdict. Gives DB_INCONSISTENT, after a log line, when the tables do not add up.
 [[nodiscard]] int Convert_Local();
 
-// The save job. Mirrored writes what Convert_Local has made.
+// The save job. For a closing pack it writes what Convert_Local has made, to both databases.
 [[nodiscard]] int Save_Lgdict(Save_Kind kind);
 
 }  // namespace karvelon

@@ -9,7 +9,7 @@ namespace karvelon {
 // its references into Subj_Ref_Buf.
 [[nodiscard]] int Convert_Subj();
 
-// The save job. Mirrored writes what Convert_Subj has made.
+// The save job. For a closing pack it writes what Convert_Subj has made, to both databases.
 [[nodiscard]] int Save_Subj_Idx(Save_Kind kind);
 
 }  // namespace karvelon

@@ -11,7 +11,7 @@ namespace karvelon {
 // Sym_Ref_Buf. Gives DB_DUPLICATE_KEY for a code that is in the dictionary twice.
 [[nodiscard]] int Convert_Sym();
 
-// The save job. Mirrored writes what Convert_Sym has made.
+// The save job. For a closing pack it writes what Convert_Sym has made, to both databases.
 [[nodiscard]] int Save_Date_Idx(Save_Kind kind);
 
 }  // namespace karvelon

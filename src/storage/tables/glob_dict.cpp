@@ -75,15 +75,13 @@ int Write_Main_Copy(Region region, Const_Bytes bytes) {
 // mirror write comes between. Main is written even when the Backup will not open: the roll-over
 // goes on, and the next open reads this file.
 int Write_Dictionary(Db_File file) {
-  if (!Backup_On) return Write_Copy(file, Write_Main_Copy);
-  if (const int rc = Lock_Backup_File(file)) {
-    const int main_rc = Write_Copy(file, Write_Main_Copy);
-    return main_rc != DB_OK ? main_rc : rc;
-  }
+  const int locked = Backup_On ? Lock_Backup_File(file) : DB_OK;
   int rc = Write_Copy(file, Write_Main_Copy);
-  if (rc == DB_OK) rc = Write_Copy(file, Write_Cur_Backup_File);
-  const int closed = Unlock_Backup_File();
-  return rc != DB_OK ? rc : closed;
+  if (Backup_On && locked == DB_OK) {
+    if (rc == DB_OK) rc = Write_Copy(file, Write_Cur_Backup_File);
+    if (const int closed = Unlock_Backup_File(); rc == DB_OK) rc = closed;
+  }
+  return rc != DB_OK ? rc : locked;
 }
 
 }  // namespace
