@@ -86,7 +86,7 @@ int Write_Each_User(Conversion& run, Owner_Kind kind, STORY_BMS (*bitmap_of)(Con
   for (size_t first = 0; first < MAX_USERS; first += work.size()) {
     for (size_t i = 0; i < work.size(); ++i) work[i] = bitmap_of(run, first + i);
     const Region place = kind.Bitmaps(run.pack).Items<STORY_BMS>(first, work.size());
-    if (const int rc = backup.Of_Main(Write_Region(place, Bytes_Of(work)))) return rc;
+    if (const int rc = backup.Of_Main(Write_Region(place, Bytes_Of(work), Copies::Both))) return rc;
   }
   return backup.First();
 }

@@ -9,11 +9,12 @@ namespace {
 constexpr u16 GROUP_OWNERS = 32;
 
 int Write_Owner_Counts(const Count_Family& family, u16 owner) {
-  return Write_Region(family.kind.Counts_Of(owner, npacks), Bytes_Of(family.tables[owner]));
+  return Write_Region(family.kind.Counts_Of(owner, npacks), Bytes_Of(family.tables[owner]),
+                      Copies::Both);
 }
 
 // To one copy.
-int Write_Groups(const Count_Family& family, Copies copy) {
+int Write_Groups(const Count_Family& family, Copy copy) {
   const Region counts = family.kind.Counts(npacks);
   for (size_t first = 0; first < family.kind.owners; first += GROUP_OWNERS) {
     const auto group = family.tables.Range(first, GROUP_OWNERS);
@@ -25,12 +26,12 @@ int Write_Groups(const Count_Family& family, Copies copy) {
 
 // Main gets every group before the Backup gets any.
 int Write_Family(const Count_Family& family, Copies copies) {
-  return In_Each_Copy(copies, [&](Copies copy) { return Write_Groups(family, copy); });
+  return In_Each_Copy(copies, [&](Copy copy) { return Write_Groups(family, copy); });
 }
 
 int Write_Count_File(Db_File file) {
   const Lock lock(Db_Files[file].mutex);
-  return In_Each_Copy(Copies::Both_Unlocked, [file](Copies copy) {
+  return In_Each_Copy(Copies::Both_Unlocked, [file](Copy copy) {
     for (const Count_Family& family : COUNT_FAMILIES) {
       if (family.kind.count_file != file) continue;
       if (const int rc = Write_Groups(family, copy)) return rc;
@@ -42,7 +43,7 @@ int Write_Count_File(Db_File file) {
 }  // namespace
 
 int Fread_Prfinfo() { return Read_Region(PROFILE_STAMPS, Bytes_Of(Prf_Stamps)); }
-int Fwrite_Prfinfo() { return Write_Region(PROFILE_STAMPS, Bytes_Of(Prf_Stamps)); }
+int Fwrite_Prfinfo() { return Write_Region(PROFILE_STAMPS, Bytes_Of(Prf_Stamps), Copies::Both); }
 
 int Fwrite_Aprfknt(u16 user) { return Write_Owner_Counts({UALERT_SETS, Ualert_Knt}, user); }
 int Fwrite_User_Fldknt(u16 user) { return Write_Owner_Counts({FOLDER_SETS, Fold_Knt}, user); }

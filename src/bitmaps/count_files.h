@@ -19,7 +19,7 @@ namespace karvelon {
 [[nodiscard]] int Fwrite_User_Srcknt();
 
 // All of "fldbms.knt", to both databases: Both_Unlocked leaves out the file's mutex.
-[[nodiscard]] int Fwrite_Kntfbms(Copies copies = Copies::Both);
+[[nodiscard]] int Fwrite_Kntfbms(Copies copies);
 
 // All of "srcbms.knt", and all of "prfbms.knt", to both databases under the file's mutex.
 [[nodiscard]] int Fwrite_Kntsbms();

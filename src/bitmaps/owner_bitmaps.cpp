@@ -30,7 +30,7 @@ int Read_And_Refresh(Region place, BMS_SUM& sum, const STORY_BMS* live, STORY_BM
 }
 
 int Write_Bitmap(Region place, BMS_SUM& sum, const STORY_BMS& bms) {
-  const int rc = Write_Region(place, bms);
+  const int rc = Write_Region(place, bms, Copies::Both);
   if (rc == DB_WRITE_FAILED) Publish_Count(sum, 0);
   return rc;
 }

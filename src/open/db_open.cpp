@@ -140,6 +140,7 @@ int Db_Open(bool no_server) {
   if (const int rc = Create_Write_Threads()) return Fail(rc);
 
   if (no_server) Backup_On = false;
+  Sync_Marks = !no_server;
   if (const int rc = Backup_On ? Start_Mirror() : DB_OK) return rc;
   return !no_server && App_Id == APP_SERVER ? Sync_User_Data() : DB_OK;
 }

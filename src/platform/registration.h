@@ -25,7 +25,8 @@ int Process_Registration(u16 app_id, int signal_exit_code = 0);
 
 // How a program of the service starts: registered if there is a process table, and in any case
 // ended by Ctrl-C and termination with `signal_exit_code`, the code that tells its requester that
-// the run did not finish. The failures are those of Process_Registration.
+// the run did not finish. Any failure of Process_Registration but a missing table ends the
+// process with that failure's code.
 void Register_Program(u16 app_id, int signal_exit_code);
 
 // Clears the slot, whatever it holds by now. Both are safe in a signal handler.

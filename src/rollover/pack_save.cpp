@@ -16,39 +16,73 @@ constexpr std::array TABLE_JOBS{JOB_CURPERM,  JOB_STORY_INDEX, JOB_SRC_IDX,  JOB
                                 JOB_NAME_IDX, JOB_TIME_IDX,    JOB_DATE_IDX, JOB_SUBJ_IDX,
                                 JOB_LGDICT,   JOB_CDICT};
 
-// The headers and the ring's position reach the Backup only once Main is complete.
-int Write_Cur_Header(Save_Kind kind) {
-  return Write_Region(Header_Slot(CURPACK.cur_packid), Bytes_Of(*CURPACK.cur_hdr), Main_Copy(kind));
-}
-
 void Ask_For_Copy(Db_File file) {
   Log_Error_Direct(
       Format("Please copy the file %s from data to backup directory!\n", Db_File_Names[file]));
 }
 
-int Mirror_Or_Ask(Region region, Const_Bytes bytes) {
-  const int rc = Write_Region(region, bytes, Copies::Backup);
-  if (rc != DB_OK) Ask_For_Copy(region.file);
-  return rc;
+// A mark is on the disk before anything that relies on it is written.
+int Write_Durably(Region region, Const_Bytes bytes, Copy copy) {
+  if (const int rc = Write_Region(region, bytes, copy)) return rc;
+  return Sync_Copy(copy);
 }
 
-int Mirror_Cur_Header() {
-  return Mirror_Or_Ask(Header_Slot(CURPACK.cur_packid), Bytes_Of(*CURPACK.cur_hdr));
+// What a mark covers reaches the disk before the mark.
+int Mark_Complete(u16 pack, Copy copy) {
+  if (const int rc = Sync_Copy(copy)) return rc;
+  Pack_Hdrs[pack].state = PACK_COMPLETE;
+  return Write_Mark(pack, copy);
 }
 
-int Save_Empty_Pack(Save_Kind kind) {
+int Mark_All_Headers(Copy copy) {
+  return Write_Durably(All_Headers(npacks), Bytes_Of(Pack_Hdrs, npacks), copy);
+}
+
+// The ring's position, and the header of the pack that it names current.
+int Move_Ring(Copy copy) {
   const RING_POSITION position{CURPACK.cur_packid, CURPACK.oldest_packid};
-  if (const int rc = Write_Region(RING_POSITION_PLACE, Bytes_Of(position), Main_Copy(kind))) {
+  if (const int rc = Sync_Copy(copy)) return rc;
+  if (const int rc = Write_Region(RING_POSITION_PLACE, Bytes_Of(position), copy)) {
+    if (copy == Copy::Backup) Ask_For_Copy(RING_POSITION_PLACE.file);
     return rc;
   }
-  if (const int rc = Write_Cur_Header(kind)) return rc;
+  return Write_Mark(CURPACK.cur_packid, copy);
+}
+
+// One copy's part of a pack that has become current: its ring moves there, and only then is the
+// pack before marked complete. Of that pack the Backup's np file is closed first, since a close may
+// tell of a write that was lost.
+int Enter_Pack(Copy copy, std::optional<u16> closed) {
+  if (copy == Copy::Backup && closed) {
+    if (const int rc = Close_Backup_Np()) return rc;
+  }
+  if (const int rc = Move_Ring(copy)) {
+    if (copy == Copy::Backup) Ask_For_Copy(HEADER_NP);
+    return rc;
+  }
+  return closed ? Mark_Complete(*closed, copy) : DB_OK;
+}
+
+// A Backup that has missed a write is not told that a pack is complete, nor that the ring has moved
+// on: its pack stays marked as being saved, and an open of the Backup resets it. The pack that has
+// become current is emptied there all the same, since the stories to come go to its place.
+void Withhold_From_Backup(std::optional<u16> closed) {
+  if (closed) std::ignore = Close_Backup_Np();
+  std::ignore = Write_Mark(CURPACK.cur_packid, Copy::Backup);
+}
+
+int Save_Empty_Pack(Save_Kind kind, std::optional<u16> closed) {
   Backup_Failure backup;
-  if (const int rc = backup.Of_Main(Fwrite_Kntfbms(Always_Mirrored(kind)))) return rc;
-  if (const int rc = Mirror_Or_Ask(RING_POSITION_PLACE, Bytes_Of(position))) {
-    Ask_For_Copy(HEADER_NP);
+  if (const int rc = backup.Of_Main(Fwrite_Kntfbms(Copies_Of(Table_Group::Stories, kind)))) {
     return rc;
   }
-  if (const int rc = Mirror_Cur_Header()) return rc;
+  if (const int rc = Enter_Pack(Main_Copy(kind), closed)) return rc;
+  if (!Backup_On) return backup.First();
+  if (Backup_Is_Behind()) {
+    Withhold_From_Backup(closed);
+    return backup.Withheld();
+  }
+  if (const int rc = Enter_Pack(Copy::Backup, closed)) return rc;
   return backup.First();
 }
 
@@ -65,41 +99,60 @@ int Save_Tables(Save_Kind kind, Backup_Failure& backup) {
   }
   if (const int rc = backup.Of_Main(Save_Link_Hdr(CURPACK.cur_packid))) return rc;
   if (const int rc = backup.Of_Main(Flush_Text_Buffer(kind))) return rc;
-  if (const int rc = backup.Of_Main(Save_Src_Knt(Mirrored_At_Close(kind)))) return rc;
+  const int counts_rc = Save_Src_Knt(Copies_Of(Table_Group::As_Closed, kind));
+  if (const int rc = backup.Of_Main(counts_rc)) return rc;
   return jobs_rc;
 }
 
+// The Backup's header is marked only when the save mirrors its tables; otherwise it keeps the mark
+// that the open gave it.
+bool Mirrors_Tables(Save_Kind kind) {
+  return Backup_On && Has_Backup(Copies_Of(Table_Group::Converted, kind));
+}
+
 int Save_Tables_Under_Mark(Save_Kind kind, Backup_Failure& backup) {
+  const u16 pack = CURPACK.cur_packid;
   CURPACK.cur_hdr->state = PACK_BEING_SAVED;
-  int rc = Write_Cur_Header(kind);
+  int rc = Write_Mark(pack, Main_Copy(kind));
+  if (rc == DB_OK && Mirrors_Tables(kind)) rc = backup.Of_Main(Write_Mark(pack, Copy::Backup));
   if (rc == DB_OK) rc = Save_Tables(kind, backup);
   CURPACK.cur_hdr->state = PACK_COMPLETE;
-  return rc != DB_OK ? rc : Write_Cur_Header(kind);
+  return rc != DB_OK ? rc : Mark_Complete(pack, Main_Copy(kind));
 }
 
 }  // namespace
 
+int Write_Mark(u16 pack, Copy copy) {
+  return Write_Durably(Header_Slot(pack), Bytes_Of(Pack_Hdrs[pack]), copy);
+}
+
 int Save_Pack(Save_Kind kind) {
   assert(kind != Save_Kind::Closing);
-  if (!CURPACK.cur_hdr->Holds_Stories()) return Save_Empty_Pack(kind);
+  if (!CURPACK.cur_hdr->Holds_Stories()) return Save_Empty_Pack(kind, std::nullopt);
 
   Backup_Failure backup;
   if (const int rc = Save_Tables_Under_Mark(kind, backup)) return rc;
-  const Region headers = All_Headers(npacks);
-  if (const int rc = Write_Region(headers, Bytes_Of(Pack_Hdrs, npacks), Main_Copy(kind))) {
+  if (const int rc = Mark_All_Headers(Main_Copy(kind))) return rc;
+  if (!Mirrors_Tables(kind)) return backup.First();
+  if (Backup_Is_Behind()) return backup.Withheld();
+
+  if (const int rc = Mark_Complete(CURPACK.cur_packid, Copy::Backup)) {
+    Ask_For_Copy(HEADER_NP);
     return rc;
   }
-  if (kind == Save_Kind::Sole_Use) {
-    if (const int rc = Mirror_Cur_Header()) return rc;
-    if (const int rc = Mirror_Or_Ask(headers, Bytes_Of(Pack_Hdrs, npacks))) return rc;
+  if (const int rc = Mark_All_Headers(Copy::Backup)) {
+    Ask_For_Copy(HEADER_NP);
+    return rc;
   }
   return backup.First();
 }
 
+int Enter_New_Pack(u16 closed) { return Save_Empty_Pack(Save_Kind::Shared, closed); }
+
 int Quick_Save_Current_Pack() {
-  Start_Job(JOB_STORY_INDEX, Save_Kind::Filling);
+  Start_Job(JOB_STORY_INDEX, Save_Kind::Shared);
   const int index_rc = Await_Job(JOB_STORY_INDEX);
-  if (const int rc = Flush_Text_Buffer(Save_Kind::Filling)) return rc;
+  if (const int rc = Flush_Text_Buffer(Save_Kind::Shared)) return rc;
   return index_rc;
 }
 

@@ -14,12 +14,24 @@ namespace karvelon {
 //   the link table, the cached texts and the feed counts, even when one of those threads failed
 //   the header without the mark, then the headers of all packs
 //
-// A failure leaves the mark on disk but not in memory, so a second try is a full save again. A
-// failure of the Backup's copy stops nothing, and is given at the end.
-// Of a pack that holds no stories it writes, and mirrors, only the ring's position, the header and
-// the folder counts. A pack whose header is marked takes that short save too, and keeps the mark.
-// The kind is Filling or Sole_Use; the headers are mirrored only for sole use.
-[[nodiscard]] int Save_Pack(Save_Kind kind = Save_Kind::Filling);
+// Opened for the service, each mark reaches the disk before what follows it, and what a mark
+// covers before the mark. A failure leaves the mark on disk but not in memory, so a second try is a
+// full save again. A failure of the Backup's copy stops nothing on Main, and is given at the end.
+// The Backup's header is written only for sole use: marked before its tables, and unmarked only if
+// the Backup has missed no write (Backup_Is_Behind).
+// Of a pack that holds no stories it writes, and mirrors, only the folder counts, the ring's
+// position and the header. A pack whose header is marked takes that short save too, and keeps the
+// mark. The kind is Shared or Sole_Use.
+[[nodiscard]] int Save_Pack(Save_Kind kind = Save_Kind::Shared);
+
+// Writes a pack's header as it is in memory to one copy, and has it on the disk when the marks are
+// synced (Sync_Marks).
+[[nodiscard]] int Write_Mark(u16 pack, Copy copy);
+
+// The roll-over's save of the pack that has just become current. Each copy's ring moves there, and
+// then the closed pack is marked complete: all of Main's before any of the Backup's, and none of
+// the Backup's if it is behind. The Backup's np file of the closed pack is closed on the way.
+[[nodiscard]] int Enter_New_Pack(u16 closed);
 
 // Writes the story records of the ring and the cached texts. It must run whenever the pack's count
 // of stories reaches a multiple of Hdr_Ring_Size, or the next stories overwrite unsaved records.

@@ -40,21 +40,23 @@ int Await_And_Log(Job_Group& jobs) {
   return rc;
 }
 
-int Write_Pack_State(u16 pack, u8 state) {
-  Pack_Hdrs[pack].state = state;
-  return Write_Region(Header_Slot(pack), Bytes_Of(Pack_Hdrs[pack]));
+// Main's mark is on the disk before the Backup's is written, and each before the tables follow.
+int Mark_Being_Saved(u16 pack, Backup_Failure& backup) {
+  Pack_Hdrs[pack].state = PACK_BEING_SAVED;
+  return In_Each_Copy(Copies::Both,
+                      [&](Copy copy) { return backup.Of_Main(Write_Mark(pack, copy)); });
 }
 
 int Save_Rollover(Backup_Failure& backup) {
   const u16 pack = CURPACK.cur_packid;
-  if (const int rc = backup.Of_Main(Write_Pack_State(pack, PACK_BEING_SAVED))) return rc;
+  if (const int rc = Mark_Being_Saved(pack, backup)) return rc;
   Job_Group jobs;
   jobs.Start(std::array{JOB_STORY_INDEX, JOB_SRC_IDX, JOB_ALERT_TAB, JOB_TIME_IDX},
-             Save_Kind::Filling);
+             Save_Kind::Shared);
   if (const int rc = backup.Of_Main(Await_And_Log(jobs))) return rc;
   if (const int rc = backup.Of_Main(Save_Link_Hdr(pack))) return rc;
   if (const int rc = Save_Src_Knt(Copies::Main)) return rc;
-  return backup.Of_Main(Flush_Text_Buffer(Save_Kind::Filling));
+  return backup.Of_Main(Flush_Text_Buffer(Save_Kind::Shared));
 }
 
 struct Conversion {
@@ -104,8 +106,7 @@ int Switch_Packs(Backup_Failure& backup) {
   const u16 next = Pack_After(closed);
   if (CURPACK.oldest_packid == next) CURPACK.oldest_packid = Pack_After(next);
   Start_New_Pack(next);
-  if (const int rc = backup.Of_Main(Save_Pack())) return rc;
-  if (const int rc = backup.Of_Main(Write_Pack_State(closed, PACK_COMPLETE))) return rc;
+  if (const int rc = backup.Of_Main(Enter_New_Pack(closed))) return rc;
   if (const int rc = backup.Of_Main(Open_Next_Backup_Np(next))) return rc;
 
   Mark_Word_Dumps("================");

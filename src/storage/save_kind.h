@@ -6,40 +6,38 @@
 namespace karvelon {
 
 enum class Save_Kind : u8 {
-  // The pack goes on taking stories, and readers may be at work: Main, under each file's mutex.
-  // The stories and their index are mirrored all the same.
-  Filling,
+  // Readers may be at work on the pack: Main under each file's mutex. The pack goes on taking
+  // stories, or it is closing and its tables are not yet converted.
+  Shared,
   // The caller has the files to itself: Main without the mutexes, then the Backup.
   Sole_Use,
-  // The pack is closing, and Main has its running tables already. The converted tables go to both
-  // databases, under each file's mutex; the others to the Backup alone.
+  // The closing pack's tables as converted, behind the closed gate, under each file's mutex. Main
+  // has the tables that are not converted already.
   Closing,
 };
 
-// Main's part of a save that mirrors at its end, if at all.
-constexpr Copies Main_Copy(Save_Kind kind) {
+enum class Table_Group : u8 {
+  Stories,    // the texts, their offsets and records, and the folder counts
+  As_Closed,  // what a pack closes with as it is: its bitmaps, minute table and feed counts
+  Converted,  // what a closing pack converts, and the image of the work tables
+};
+
+// Which databases a kind of save writes each group of tables to.
+constexpr Copies Copies_Of(Table_Group group, Save_Kind kind) {
+  using enum Copies;
+  constexpr std::array<std::array<Copies, 3>, 3> GRID{{
+      // Shared  Sole_Use       Closing
+      {Both, Both_Unlocked, Backup},  // Stories
+      {Main, Both_Unlocked, Backup},  // As_Closed
+      {Main, Both_Unlocked, Both},    // Converted
+  }};
+  return GRID[static_cast<size_t>(group)][static_cast<size_t>(kind)];
+}
+
+// The copy of Main that takes a save's marks: its headers and the ring's position.
+constexpr Copy Main_Copy(Save_Kind kind) {
   assert(kind != Save_Kind::Closing);
-  return kind == Save_Kind::Sole_Use ? Copies::Main_Unlocked : Copies::Main;
-}
-
-// The texts, their offsets and records, and the folder counts: mirrored in every save.
-constexpr Copies Always_Mirrored(Save_Kind kind) {
-  switch (kind) {
-    case Save_Kind::Filling: return Copies::Both;
-    case Save_Kind::Sole_Use: return Copies::Both_Unlocked;
-    case Save_Kind::Closing: return Copies::Backup;
-  }
-  return Copies::Both;
-}
-
-// The tables that a pack closes with as they are: its bitmaps, minute table and feed counts.
-constexpr Copies Mirrored_At_Close(Save_Kind kind) {
-  return kind == Save_Kind::Filling ? Copies::Main : Always_Mirrored(kind);
-}
-
-// The tables that a closing pack has converted, and the image of the work tables.
-constexpr Copies Converted_At_Close(Save_Kind kind) {
-  return kind == Save_Kind::Closing ? Copies::Both : Mirrored_At_Close(kind);
+  return kind == Save_Kind::Sole_Use ? Copy::Main_Unlocked : Copy::Main;
 }
 
 }  // namespace karvelon

@@ -50,6 +50,8 @@ class Backup_Failure {
   }
 
   [[nodiscard]] int First() const { return first_; }
+  // For a call that kept from the Backup what it lacks the ground for.
+  [[nodiscard]] int Withheld() const { return first_ != DB_OK ? first_ : DB_BACKUP_WRITE_FAILED; }
 
  private:
   int first_ = DB_OK;

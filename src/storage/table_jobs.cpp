@@ -24,7 +24,8 @@ auto Image_Tables() {
 }  // namespace
 
 int Save_Curperm_Arrays(Save_Kind kind) {
-  if (const int rc = Write_Tables(Image_Area(), Image_Tables(), Converted_At_Close(kind))) {
+  if (const int rc =
+          Write_Tables(Image_Area(), Image_Tables(), Copies_Of(Table_Group::Converted, kind))) {
     return rc;
   }
   Mark_Word_Dumps("----------------");
@@ -42,7 +43,7 @@ int Save_Story_Index(Save_Kind kind) {
   const u16 stories = CURPACK.cur_hdr->stor;
   const size_t unsaved = stories == 0 ? 0 : (stories - 1) % Hdr_Ring_Size + 1;
   const Region records = Records_Area(pack).Items<STORY_RECORD>(stories - unsaved, unsaved);
-  return In_Each_Copy(Always_Mirrored(kind), [&](Copies copy) {
+  return In_Each_Copy(Copies_Of(Table_Group::Stories, kind), [&](Copy copy) {
     if (const int rc =
             Write_Region(Text_Offsets_Area(pack), Bytes_Of(CURPACK.text_offsets), copy)) {
       return rc;
@@ -53,24 +54,24 @@ int Save_Story_Index(Save_Kind kind) {
 
 int Save_Src_Idx(Save_Kind kind) {
   return Write_Region(FEED_SETS.Bitmaps(CURPACK.cur_packid), Bytes_Of(CURPACK.src_bms),
-                      Mirrored_At_Close(kind));
+                      Copies_Of(Table_Group::As_Closed, kind));
 }
 
 int Save_Alert_Tab(Save_Kind kind) {
   return Write_Region(PROFILE_SETS.Bitmaps(CURPACK.cur_packid), Bytes_Of(CURPACK.palert_bms),
-                      Mirrored_At_Close(kind));
+                      Copies_Of(Table_Group::As_Closed, kind));
 }
 
 int Save_Time_Idx(Save_Kind kind) {
   return Write_Region(Time_Idx_Slot(CURPACK.cur_packid), Bytes_Of(CURPACK.time_tab),
-                      Mirrored_At_Close(kind));
+                      Copies_Of(Table_Group::As_Closed, kind));
 }
 
 int Save_Name_Idx(Save_Kind kind) {
   const bool closing = kind == Save_Kind::Closing;
   return Write_Region(Name_Idx_Slot(CURPACK.cur_packid),
                       closing ? Bytes_Of(Name_Idx_Buf) : Bytes_Of(CURPACK.name_keys),
-                      Converted_At_Close(kind));
+                      Copies_Of(Table_Group::Converted, kind));
 }
 
 }  // namespace karvelon

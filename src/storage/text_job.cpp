@@ -35,7 +35,7 @@ void Start_Compression(std::string_view text, Bytes block) {
   if (!Is_For_The_Job()) return;
   Waiting = true;
   // A run that came too late for an earlier text may be due still, and will find this one.
-  if (Is_Idle(JOB_STORY_TEXT)) Start_Job(JOB_STORY_TEXT, Save_Kind::Filling);
+  if (Is_Idle(JOB_STORY_TEXT)) Start_Job(JOB_STORY_TEXT, Save_Kind::Shared);
 }
 
 void Finish_Compression() {

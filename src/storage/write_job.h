@@ -32,7 +32,7 @@ struct WRITE_JOB {
   Event done{/*posted=*/true};
   Event start;
   int (*job_fn)(Save_Kind) = nullptr;
-  Save_Kind kind = Save_Kind::Filling;
+  Save_Kind kind = Save_Kind::Shared;
   int rc = 0;
 };
 

@@ -10,6 +10,7 @@
 #include "rollover/convert/local_words.h"
 #include "rollover/convert/symbols.h"
 #include "rollover/new_pack.h"
+#include "rollover/rollover.h"
 #include "rollover/write_threads.h"
 #include "storage/table_jobs.h"
 #include "storage/tables/cur_area.h"
@@ -32,7 +33,7 @@ using testing::IsEmpty;
 
 TEST(SaveThreads, RunAJobThatWasStartedBeforeTheyWere) {
   In_Own_Process([] {
-    Start_Job(JOB_SUBJ_IDX, Save_Kind::Filling);
+    Start_Job(JOB_SUBJ_IDX, Save_Kind::Shared);
     CURPACK.subj_refs.resize(1);
     ASSERT_EQ(Create_Write_Threads(), 0);
     EXPECT_EQ(Await_Job(JOB_SUBJ_IDX), -5);  // no file is open
@@ -89,9 +90,11 @@ TEST_F(PackSave, MirrorsTheIndexesAndHeadersOnlyWhenUnlocked) {
   });
 }
 
+// Each in a process of its own: once the Backup has missed a write, no save moves its ring.
 TEST_F(PackSave, OfAnEmptyPackAsksForTheFilesThatItCouldNotMirror) {
-  With_Stories(0, [] {
-    const auto asked_for = [](const std::string& failing) {
+  const auto expect_asked_for = [&](const std::string& failing, const auto& expected) {
+    SCOPED_TRACE(failing);
+    With_Stories(0, [&] {
       fs::remove("DB.LOG");
       const Interception disk({{Call::Write, "backup/" + failing}});
       EXPECT_EQ(Save_Pack(), -105);
@@ -100,11 +103,11 @@ TEST_F(PackSave, OfAnEmptyPackAsksForTheFilesThatItCouldNotMirror) {
         const auto line = Format("Please copy the file %s from data to backup directory!\n", file);
         if (File_Text("DB.LOG").find(line) != std::string::npos) files.emplace_back(file);
       }
-      return files;
-    };
-    EXPECT_THAT(asked_for("curperm.np"), ElementsAre("curperm.np", "header.np"));
-    EXPECT_THAT(asked_for("header.np"), ElementsAre("header.np"));
-  });
+      EXPECT_THAT(files, expected);
+    });
+  };
+  expect_asked_for("curperm.np", ElementsAre("curperm.np", "header.np"));
+  expect_asked_for("header.np", ElementsAre("header.np"));
 }
 
 TEST_F(PackSave, OfAPackMarkedHalfSavedKeepsTheMark) {
@@ -154,22 +157,36 @@ TEST_F(PackSave, GivesMainEveryPartBeforeTheBackupAny) {
   });
 }
 
-// And Main's file is written whatever becomes of the Backup's.
+// The Backup's file is opened once, and taken for the whole write.
 TEST_F(PackSave, OfTheDictionaryHoldsTheBackupFileThroughout) {
   With_Stories(30, [&] {
-    const std::string before = File_Text(site_.Backup() / "glob1.dic");
-    {
-      const Interception disk({{Call::Open, "backup/glob1.dic"}});
-      EXPECT_EQ(Write_Glob_Dict(), -108);
-    }
-    EXPECT_TRUE(File_Text(site_.Backup() / "glob1.dic") == before);
-    const std::string main = File_Text(site_.Main() / "glob1.dic");
-    EXPECT_EQ(main[0], 0);
     const Interception disk({{Call::Open, "backup/glob1.dic", 2}});
     EXPECT_EQ(Write_Glob_Dict(), 0);
     EXPECT_FALSE(disk.Struck());
-    EXPECT_TRUE(File_Text(site_.Main() / "glob1.dic") == main);
+    const std::string main = File_Text(site_.Main() / "glob1.dic");
+    EXPECT_EQ(main[0], 0);
     EXPECT_TRUE(File_Text(site_.Backup() / "glob1.dic") == main);
+  });
+}
+
+// Main's dictionary is written whatever becomes of the Backup's. The Backup, which lacks it, keeps
+// its ring on the pack that reads the dictionary it has, and that pack marked as being saved.
+TEST_F(PackSave, OfTheDictionaryThatTheBackupLacksLeavesItsRingWhereItWas) {
+  With_Stories(30, [&] {
+    const std::string dictionary = File_Text(site_.Backup() / "glob1.dic");
+    const std::string ring = File_Text(site_.Backup() / "curperm.np").substr(0, 4);
+    {
+      const Interception disk({{Call::Open, "backup/glob1.dic"}});
+      EXPECT_EQ(Rollover_Pack(), -108);
+    }
+    EXPECT_TRUE(File_Text(site_.Backup() / "glob1.dic") == dictionary);
+    EXPECT_EQ(File_Text(site_.Backup() / "curperm.np").substr(0, 4), ring);
+    EXPECT_EQ(Peek<u8>(site_.Backup() / "header.np", 0), PACK_BEING_SAVED);
+
+    const Raw_Database main(site_.Main());
+    EXPECT_EQ(main.Current(), 1);
+    EXPECT_EQ(main.Dictionary().state, 0);
+    EXPECT_EQ(main.Header(0).state, PACK_COMPLETE);
   });
 }
 

@@ -261,20 +261,23 @@ Call_Trace Writes_Of_A_Rollover() {
   return trace;
 }
 
+// Pack 1 closes, and 2 becomes current.
 TEST_F(Rollover, WritesTheDictionaryAndMovesTheRingWhileThePackIsMarked) {
   In_Own_Process([] {
     Open_Database();
     std::vector<std::string> files;
     for (const Traced_Call& write : Writes_Of_A_Rollover()) {
-      const std::string file = fs::path(write.path).filename();
-      if (write.Is_On("main/" + file) && (files.empty() || files.back() != file)) {
+      std::string file = fs::path(write.path).filename();
+      if (file == "header.np") file += ' ' + std::to_string(write.offset / sizeof(PACK_HDR));
+      if (write.Is_On("main/" + fs::path(write.path).filename().string()) &&
+          (files.empty() || files.back() != file)) {
         files.push_back(file);
       }
     }
     ASSERT_GT(files.size(), 6U);
     files.erase(files.begin() + 1, files.end() - 5);
-    EXPECT_THAT(files, ElementsAre("header.np", "glob0.dic", "curperm.np", "header.np",
-                                   "fldbms.knt", "header.np"));
+    EXPECT_THAT(files, ElementsAre("header.np 1", "glob0.dic", "fldbms.knt", "curperm.np",
+                                   "header.np 2", "header.np 1"));
   });
 }
 
@@ -329,8 +332,8 @@ TEST_F(Rollover, GivesTheCodeOfABackupFileThatWillNotOpen) {
       const Interception disk({Fault_At(opens, i)});
       EXPECT_EQ(Rollover_Pack(), -108);
       Expect_All_At_Rest();
-      if (opens[i].Is_On("backup/np1")) {
-        EXPECT_EQ(db_errno, -108);  // the new pack's file
+      if (opens[i].Is_On("backup/np2")) {
+        EXPECT_EQ(db_errno, -108);  // the file of the new pack, 2
       }
     }
   });

@@ -16,7 +16,8 @@ namespace karvelon {
   const Region place = family.kind.Bitmap(CURPACK.cur_packid, owner);
   if (const int rc = Write_Region(place, current, Copies::Main)) return rc;
   std::ranges::fill(family.tables[owner], BMS_SUM{});
-  return Write_Region(family.kind.Counts_Of(owner, npacks), Bytes_Of(family.tables[owner]));
+  return Write_Region(family.kind.Counts_Of(owner, npacks), Bytes_Of(family.tables[owner]),
+                      Copies::Both);
 }
 
 }  // namespace karvelon

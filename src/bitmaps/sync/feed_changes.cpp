@@ -23,7 +23,7 @@ bool Group_Has_Changed(u16 first, const User_Rights& live) {
 
 int Store_Group(u16 pack, u16 first, const Group_Bitmaps& group) {
   const Region place = USER_SETS.Bitmaps(pack).Items<STORY_BMS>(first, GROUP_USERS);
-  if (const int rc = Write_Region(place, Bytes_Of(group))) return rc;
+  if (const int rc = Write_Region(place, Bytes_Of(group), Copies::Both)) return rc;
   if (first == 0) User0_Bms[pack] = group[0];
   for (u16 i = 0; i < GROUP_USERS; ++i) {
     User_Knt[first + i][pack] = Bms_Summary(group[i]);

@@ -17,11 +17,12 @@ int Empty_Packs(Pack_Range range) {
     const u16 pack = range.Pack(index);
     Pack_Hdrs[pack] = {};
     Clear_Pack_Counts(pack);
-    if (const int rc = Write_Region(Header_Slot(pack), Bytes_Of(Pack_Hdrs[pack]))) return rc;
+    const Const_Bytes header = Bytes_Of(Pack_Hdrs[pack]);
+    if (const int rc = Write_Region(Header_Slot(pack), header, Copies::Both)) return rc;
   }
   if (const int rc = Fwrite_Kntpbms()) return rc;
   if (const int rc = Fwrite_Kntsbms()) return rc;
-  return Fwrite_Kntfbms();
+  return Fwrite_Kntfbms(Copies::Both);
 }
 
 // An empty pack starts with the links that the pack before it left. If that is empty too, as when

@@ -65,6 +65,8 @@ int Load_Link_Hdr(Link_Table& table, u16 pack, const PACK_HDR& hdr) {
   return file ? Load_From(file, table, pack, hdr) : Fail(DB_BACKUP_OPEN_FAILED);
 }
 
-int Save_Link_Hdr(u16 pack) { return Write_Region(Link_Slot(pack), Bytes_Of(*Db_Links.record)); }
+int Save_Link_Hdr(u16 pack) {
+  return Write_Region(Link_Slot(pack), Bytes_Of(*Db_Links.record), Copies::Both);
+}
 
 }  // namespace karvelon

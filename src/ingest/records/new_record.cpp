@@ -60,7 +60,7 @@ void Enter_Story_Sets(PACK_HDR& hdr, const STORY_RECORD& record, bool temporary)
 }  // namespace
 
 int Add_Story_Record(const STORY_RECORD& record, bool temporary) {
-  const int stored_length = Save_Story_Text(Save_Kind::Filling);
+  const int stored_length = Save_Story_Text(Save_Kind::Shared);
   if (stored_length < 0) return stored_length;
 
   const Lock lock(CURPACK.Cur_Pack_Sem);

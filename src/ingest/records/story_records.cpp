@@ -41,7 +41,7 @@ int Write_Field(STORY_ID id, size_t offset, Const_Bytes field) {
       if (id.story > wrapped_at) return DB_OK;
     }
   }
-  return Write_Region(Record_Place(id).Slice(offset, field.size()), field);
+  return Write_Region(Record_Place(id).Slice(offset, field.size()), field, Copies::Both);
 }
 
 }  // namespace

@@ -39,8 +39,8 @@ class Block_Order {
   // Writes the story or the position blocks in use to one copy: in the new order for a closing
   // pack, else as they lie.
   template <class Block>
-  [[nodiscard]] int Write(Region area, std::span<Block> blocks, Copies copy, bool closing) const {
-    if (!closing) return Write_Region(area, Bytes_Of(blocks), copy);
+  [[nodiscard]] int Write(Region area, std::span<Block> blocks, Copy copy, Save_Kind kind) const {
+    if (kind != Save_Kind::Closing) return Write_Region(area, Bytes_Of(blocks), copy);
 
     assert(blocks.size() == Count());
     std::array<Block, CHUNK_SIZE / sizeof(Block)> chunk;

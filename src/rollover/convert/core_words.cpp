@@ -47,15 +47,13 @@ int Save_Cdict(Save_Kind kind) {
   const Posting_Areas areas = Core_Postings(CURPACK.cur_packid);
   const auto story_blocks = std::span(CURPACK.cblk_story).first(CURPACK.cur_hdr->cdbuf);
   const auto position_blocks = std::span(CURPACK.cblk_pos).first(CURPACK.cur_hdr->cdbuf);
-  const bool closing = kind == Save_Kind::Closing;
-
-  return In_Each_Copy(Converted_At_Close(kind), [&](Copies copy) {
+  return In_Each_Copy(Copies_Of(Table_Group::Converted, kind), [&](Copy copy) {
     if (const int rc = Write_Region(tail, Bytes_Of(Function_Word_Heads()), copy)) return rc;
     if (const int rc = Write_Region(areas.heads, Bytes_Of(CURPACK.core_refs, CORE_WORDS), copy)) {
       return rc;
     }
-    if (const int rc = Core_Order.Write(areas.stories, story_blocks, copy, closing)) return rc;
-    return Core_Order.Write(areas.positions, position_blocks, copy, closing);
+    if (const int rc = Core_Order.Write(areas.stories, story_blocks, copy, kind)) return rc;
+    return Core_Order.Write(areas.positions, position_blocks, copy, kind);
   });
 }
 

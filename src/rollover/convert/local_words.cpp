@@ -89,7 +89,7 @@ int Order_Heads_And_Blocks(const PACK_HDR& hdr, std::span<const u16> heads) {
                              heads.size(), hdr.wrefs));
 }
 
-int Write_Local_Dict(std::span<const u16> offsets, std::span<const char> text, Copies copy) {
+int Write_Local_Dict(std::span<const u16> offsets, std::span<const char> text, Copy copy) {
   const u16 pack = CURPACK.cur_packid;
   const u16 words = offsets.size() - 1;
   if (const int rc = Write_Region(Local_Offsets_Area(pack, words), Bytes_Of(offsets), copy)) {
@@ -98,27 +98,27 @@ int Write_Local_Dict(std::span<const u16> offsets, std::span<const char> text, C
   return Write_Region(Local_Text_Area(pack, words), Bytes_Of(text), copy);
 }
 
-int Write_Postings(std::span<const WORD_REF> refs, Copies copy, bool closing) {
+int Write_Postings(std::span<const WORD_REF> refs, Copy copy, Save_Kind kind) {
   const auto [heads, stories, positions] = Word_Postings(CURPACK.cur_packid);
   const u16 blocks = CURPACK.cur_hdr->lgdbf;
   if (const int rc = Write_Region(heads, Bytes_Of(refs, CURPACK.cur_hdr->wrefs), copy)) return rc;
   const auto story_blocks = std::span(CURPACK.wblk_story).first(blocks);
-  if (const int rc = Word_Order.Write(stories, story_blocks, copy, closing)) return rc;
-  return Word_Order.Write(positions, std::span(CURPACK.wblk_pos).first(blocks), copy, closing);
+  if (const int rc = Word_Order.Write(stories, story_blocks, copy, kind)) return rc;
+  return Word_Order.Write(positions, std::span(CURPACK.wblk_pos).first(blocks), copy, kind);
 }
 
-int Write_Filling_Lgdict(Copies copy) {
+int Write_Work_Lgdict(Save_Kind kind, Copy copy) {
   const auto text = std::span(CURPACK.lgdict_text).first(LOCAL_TEXT_SIZE);
   if (const int rc = Write_Local_Dict(CURPACK.lgdict_offs, text, copy)) return rc;
-  return Write_Postings(CURPACK.word_refs, copy, false);
+  return Write_Postings(CURPACK.word_refs, copy, kind);
 }
 
-int Write_Closed_Lgdict(Copies copy) {
+int Write_Closed_Lgdict(Copy copy) {
   const Local_Dict& dict = *Pack_Lgdict[CURPACK.cur_packid];
   const auto offsets = std::span(dict.offsets).first(CURPACK.cur_hdr->lwrd + 1);
   const auto text = std::span(dict.text).first(CURPACK.cur_hdr->lbyte);
   if (const int rc = Write_Local_Dict(offsets, text, copy)) return rc;
-  if (const int rc = Write_Postings(Word_Rec_Buf, copy, true)) return rc;
+  if (const int rc = Write_Postings(Word_Rec_Buf, copy, Save_Kind::Closing)) return rc;
   return Write_Region(Gword_List_Area(CURPACK.cur_packid), Bytes_Of(Gword_List_Buf), copy);
 }
 
@@ -150,8 +150,9 @@ int Convert_Local() {
 
 int Save_Lgdict(Save_Kind kind) {
   const auto lock = Lock_For_Job(LGDICT_NP, kind);
-  const auto write = kind == Save_Kind::Closing ? Write_Closed_Lgdict : Write_Filling_Lgdict;
-  return In_Each_Copy(Converted_At_Close(kind), write);
+  return In_Each_Copy(Copies_Of(Table_Group::Converted, kind), [kind](Copy copy) {
+    return kind == Save_Kind::Closing ? Write_Closed_Lgdict(copy) : Write_Work_Lgdict(kind, copy);
+  });
 }
 
 }  // namespace karvelon

@@ -20,7 +20,8 @@ int Convert_Subj() {
 
 int Save_Subj_Idx(Save_Kind kind) {
   const Bytes refs = Bytes_Of(kind == Save_Kind::Closing ? Subj_Ref_Buf : CURPACK.subj_refs);
-  return Write_Region(Subj_Idx_Slot(CURPACK.cur_packid), refs, Converted_At_Close(kind));
+  return Write_Region(Subj_Idx_Slot(CURPACK.cur_packid), refs,
+                      Copies_Of(Table_Group::Converted, kind));
 }
 
 }  // namespace karvelon

@@ -103,7 +103,7 @@ int Save_Date_Idx(Save_Kind kind) {
   const bool closing = kind == Save_Kind::Closing;
   const Bytes refs = Bytes_Of(closing ? Sym_Ref_Buf : CURPACK.sym_refs);
   const Bytes codes = closing ? Bytes_Of(Local_Sym_Tabs[pack]) : Bytes_Of(CURPACK.lsym_codes);
-  return In_Each_Copy(Converted_At_Close(kind), [&](Copies copy) {
+  return In_Each_Copy(Copies_Of(Table_Group::Converted, kind), [&](Copy copy) {
     if (const int rc = Write_Region(Date_Idx_Slot(pack), refs, copy)) return rc;
     return Write_Region(Local_Syms_Slot(pack, npacks), codes, copy);
   });

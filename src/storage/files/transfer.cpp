@@ -1,6 +1,8 @@
 #include "storage/files/transfer.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bitset>
 #include <optional>
 
 #include "storage/files/file_set.h"
@@ -16,6 +18,15 @@ constexpr size_t WRITE_PIECE = 64512;
 File Backup_Np_File;
 std::optional<Db_File> Backup_Np_Number;
 File Other_Backup_File;
+std::bitset<DB_FILES> Backup_Unsynced;
+
+std::atomic<bool> Backup_Behind = false;
+
+// Every result of the Backup's passes through here.
+int Noted(int rc) {
+  if (Is_Backup_Failure(rc)) Backup_Behind = true;
+  return rc;
+}
 
 using Write_Fn = bool(const File&, Const_Bytes, u64);
 
@@ -23,7 +34,25 @@ int Write_Backup(Write_Fn& write, Db_File file, Const_Bytes block, u64 offset) {
   if (const int rc = Lock_Backup_File(file)) return rc;
   const bool written = write(*Cur_Backup_File, block, offset);
   const int rc = Unlock_Backup_File();
-  return written ? rc : DB_BACKUP_WRITE_FAILED;
+  return Noted(written ? rc : DB_BACKUP_WRITE_FAILED);
+}
+
+int Sync_Backup_File(Db_File file) {
+  if (file == Backup_Np_Number) return Backup_Np_File.Sync() ? DB_OK : DB_BACKUP_WRITE_FAILED;
+  File opened = Db_Fopen(file, Open_Mode::Update, BACKUP_DB);
+  if (!opened) return DB_BACKUP_OPEN_FAILED;
+  const bool synced = opened.Sync();
+  return opened.Close() && synced ? DB_OK : DB_BACKUP_WRITE_FAILED;
+}
+
+int Sync_Backup_Files() {
+  const Lock lock(Backup_Sem);
+  for (size_t file = 0; file < DB_FILES; ++file) {
+    if (!Backup_Unsynced[file]) continue;
+    if (const int rc = Sync_Backup_File(static_cast<Db_File>(file))) return Noted(rc);
+    Backup_Unsynced[file] = false;
+  }
+  return DB_OK;
 }
 
 }  // namespace
@@ -33,16 +62,19 @@ int Read_Region(Region region, Bytes bytes) {
   return Db_Read(Db_Files[region.file], bytes, region.offset);
 }
 
-int Write_Region(Region region, Const_Bytes bytes, Copies copies) {
+int Write_Region(Region region, Const_Bytes bytes, Copy copy) {
   assert(bytes.size() <= region.size);
-  return In_Each_Copy(copies, [&](Copies copy) {
-    switch (copy) {
-      case Copies::Main: return Db_Write_Large(Db_Files[region.file], bytes, region.offset);
-      case Copies::Main_Unlocked:
-        return Db_Write_Large_Nolock(Db_Files[region.file], bytes, region.offset);
-      default: return Write_Backup_File_Large(region.file, bytes, region.offset);
-    }
-  });
+  switch (copy) {
+    case Copy::Main: return Db_Write_Large(Db_Files[region.file], bytes, region.offset);
+    case Copy::Main_Unlocked:
+      return Db_Write_Large_Nolock(Db_Files[region.file], bytes, region.offset);
+    case Copy::Backup: return Write_Backup_File_Large(region.file, bytes, region.offset);
+  }
+  return DB_WRITE_FAILED;
+}
+
+int Write_Region(Region region, Const_Bytes bytes, Copies copies) {
+  return In_Each_Copy(copies, [&](Copy copy) { return Write_Region(region, bytes, copy); });
 }
 
 int Read_Tables(Region region, std::span<const Bytes> tables) {
@@ -50,7 +82,7 @@ int Read_Tables(Region region, std::span<const Bytes> tables) {
 }
 
 int Write_Tables(Region region, std::span<const Bytes> tables, Copies copies) {
-  return In_Each_Copy(copies, [&](Copies copy) {
+  return In_Each_Copy(copies, [&](Copy copy) {
     return For_Each_Table(region, tables, [&](Region place, Bytes table) {
       return Write_Region(place, table, copy);
     });
@@ -101,8 +133,28 @@ int Open_Backup_Cur_Np(u16 cur_packid) {
   const bool closed = Backup_Np_File.Close();
   Backup_Np_Number = Np_Slot(cur_packid).file;
   Backup_Np_File = Db_Fopen(*Backup_Np_Number, Open_Mode::Update, BACKUP_DB);
-  if (!Backup_Np_File) return DB_BACKUP_OPEN_FAILED;
-  return closed ? DB_OK : DB_BACKUP_WRITE_FAILED;
+  if (!Backup_Np_File) return Noted(DB_BACKUP_OPEN_FAILED);
+  if (!closed) return Noted(DB_BACKUP_WRITE_FAILED);
+  Backup_Behind = false;  // what the Backup missed lay in the pack before
+  return DB_OK;
+}
+
+int Close_Backup_Np() {
+  const Lock lock(Backup_Sem);
+  if (!Backup_Np_Number) return DB_OK;
+  const bool synced = !Sync_Marks || Backup_Np_File.Sync();
+  if (synced) Backup_Unsynced[*Backup_Np_Number] = false;
+  Backup_Np_Number.reset();
+  const bool closed = Backup_Np_File.Close();
+  return Noted(synced && closed ? DB_OK : DB_BACKUP_WRITE_FAILED);
+}
+
+bool Backup_Is_Behind() { return Backup_Behind; }
+
+int Sync_Copy(Copy copy) {
+  if (!Sync_Marks) return DB_OK;
+  if (copy != Copy::Backup) return Sync_Db_Files();
+  return Backup_On ? Sync_Backup_Files() : DB_OK;
 }
 
 int Lock_Backup_File(Db_File file) {
@@ -110,7 +162,8 @@ int Lock_Backup_File(Db_File file) {
   const bool kept_open = file == Backup_Np_Number;
   if (!kept_open) Other_Backup_File = Db_Fopen(file, Open_Mode::Update, BACKUP_DB);
   const File& target = kept_open ? Backup_Np_File : Other_Backup_File;
-  if (!target) return DB_BACKUP_OPEN_FAILED;
+  if (!target) return Noted(DB_BACKUP_OPEN_FAILED);
+  Backup_Unsynced[file] = true;
   Cur_Backup_File = &target;
   lock.release();
   return DB_OK;
@@ -119,12 +172,13 @@ int Lock_Backup_File(Db_File file) {
 int Unlock_Backup_File() {
   if (std::exchange(Cur_Backup_File, nullptr) == nullptr) return DB_OK;
   const Lock lock(std::adopt_lock, Backup_Sem);
-  return Other_Backup_File.Close() ? DB_OK : DB_BACKUP_WRITE_FAILED;
+  return Noted(Other_Backup_File.Close() ? DB_OK : DB_BACKUP_WRITE_FAILED);
 }
 
 int Write_Cur_Backup_File(Region region, Const_Bytes bytes) {
   assert(Cur_Backup_File != nullptr && bytes.size() <= region.size);
-  return Fwrite_Large(*Cur_Backup_File, bytes, region.offset) ? DB_OK : DB_BACKUP_WRITE_FAILED;
+  const bool written = Fwrite_Large(*Cur_Backup_File, bytes, region.offset);
+  return Noted(written ? DB_OK : DB_BACKUP_WRITE_FAILED);
 }
 
 int Write_Backup_File(Db_File file, Const_Bytes block, u64 offset) {

@@ -10,34 +10,43 @@
 
 namespace karvelon {
 
+// The copy that one write goes to.
+enum class Copy : u8 {
+  Main,           // under the file's mutex
+  Main_Unlocked,  // for a caller that holds the mutex, or has the file to itself
+  Backup,
+};
+
 // Which databases a write changes, and whether Main's copy is written under the file's mutex. The
 // Backup's copy is written only while Backup_On is set.
 enum class Copies : u8 {
-  Main,           // under the file's mutex
-  Main_Unlocked,  // for a caller that holds the mutex, or has the file to itself
+  Main,
+  Main_Unlocked,
   Both,           // Main under the mutex, then the Backup
   Both_Unlocked,  // Main without the mutex, then the Backup
-  Backup,         // the Backup alone
+  Backup,
 };
 
-// Calls `write` with Main's part of `copies` (Main or Main_Unlocked), then, unless that failed,
-// with Backup. A writer of several parts thus gives Main all of them before the Backup gets any,
-// and a failing Backup never keeps a part from Main.
+constexpr bool Has_Backup(Copies copies) {
+  return copies == Copies::Both || copies == Copies::Both_Unlocked || copies == Copies::Backup;
+}
+
+// Calls `write` with Main's copy of `copies`, then, unless that failed, with the Backup. A writer
+// of several parts thus gives Main all of them before the Backup gets any, and a failing Backup
+// never keeps a part from Main.
 template <class Write>
 [[nodiscard]] int In_Each_Copy(Copies copies, Write write) {
-  const bool main = copies != Copies::Backup;
-  const bool backup = Backup_On && (copies == Copies::Both || copies == Copies::Both_Unlocked ||
-                                    copies == Copies::Backup);
   const bool unlocked = copies == Copies::Main_Unlocked || copies == Copies::Both_Unlocked;
-  if (main) {
-    if (const int rc = write(unlocked ? Copies::Main_Unlocked : Copies::Main)) return rc;
+  if (copies != Copies::Backup) {
+    if (const int rc = write(unlocked ? Copy::Main_Unlocked : Copy::Main)) return rc;
   }
-  return backup ? write(Copies::Backup) : 0;
+  return Backup_On && Has_Backup(copies) ? write(Copy::Backup) : 0;
 }
 
 // These move `bytes` at the start of a region that is at least as large.
 [[nodiscard]] int Read_Region(Region region, Bytes bytes);
-[[nodiscard]] int Write_Region(Region region, Const_Bytes bytes, Copies copies = Copies::Both);
+[[nodiscard]] int Write_Region(Region region, Const_Bytes bytes, Copy copy);
+[[nodiscard]] int Write_Region(Region region, Const_Bytes bytes, Copies copies);
 
 // Calls transfer(place, table) for tables that lie back to back from the start of a region, and
 // stops at a failure.
@@ -73,6 +82,22 @@ inline const File* Cur_Backup_File = nullptr;
 // there. The Backup's other files are opened for each write. Gives DB_BACKUP_WRITE_FAILED when the
 // one before fails to close.
 [[nodiscard]] int Open_Backup_Cur_Np(u16 cur_packid);
+// Brings the np file to the disk and closes it, so that a failure shows before the pack is marked.
+[[nodiscard]] int Close_Backup_Np();
+
+// Set by a write, sync, open or close that fails on the Backup, and cleared as the np file of a new
+// current pack opens. Until then the Backup may lack some of the current pack: it may not be marked
+// complete there, nor the Backup's ring moved over it.
+[[nodiscard]] bool Backup_Is_Behind();
+
+// Set by an open for the service, which runs on while the power may fail. It has each step of a
+// save on the disk before the mark that depends on it is written; a clean-up has its own way back.
+inline bool Sync_Marks = false;
+
+// Waits until what one copy's files have been given is on the disk: every open file of Main, or
+// each file of the Backup written since its last sync. A failure is a failed write of that
+// copy. Does nothing unless Sync_Marks is set.
+[[nodiscard]] int Sync_Copy(Copy copy);
 
 // On success Backup_Sem is held, and Cur_Backup_File open, until Unlock_Backup_File. The pair does
 // not nest, so nothing is mirrored between the two except through Cur_Backup_File.

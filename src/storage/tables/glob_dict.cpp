@@ -15,9 +15,14 @@ constexpr u16 MOST_SYMBOL_SLOTS = 0x8000;
 
 struct Section {
   Region region;
-  std::vector<Bytes> tables;
+  std::array<Bytes, 4> all;  // the first `count`
+  size_t count;
   bool in_file;  // according to the header; otherwise its place holds stale bytes
+
+  std::span<const Bytes> Tables() const { return std::span(all).first(count); }
 };
+
+// Nothing here allocates, so that a write holding Backup_Sem cannot run out of memory.
 
 std::array<Section, 5> Sections_Of(Db_File file) {
   const Glob_Areas areas = Glob_Layout(file, db_ghdr, npacks);
@@ -26,14 +31,16 @@ std::array<Section, 5> Sections_Of(Db_File file) {
   return {{
       {areas.symbols,
        {Bytes_Of(g.gsym_npacks), g.gsym_packs.All(), Bytes_Of(g.gsym_keys), Bytes_Of(g.gsym_links)},
+       4,
        db_ghdr.nsyms != 0},
-      {areas.subjects, {Bytes_Of(g.gsubj_npacks), g.gsubj_packs.All()}, complete},
+      {areas.subjects, {Bytes_Of(g.gsubj_npacks), g.gsubj_packs.All()}, 2, complete},
       {areas.words,
        {Bytes_Of(g.gword_npacks), g.gword_packs.All(), Bytes_Of(g.gword_text),
         Bytes_Of(g.gword_links)},
+       4,
        db_ghdr.ngword != 0},
-      {areas.text, {Bytes_Of(g.gword_sects.All())}, db_ghdr.ngword != 0},
-      {areas.core, {Bytes_Of(g.core_npacks), g.core_packs.All()}, complete},
+      {areas.text, {Bytes_Of(g.gword_sects.All())}, 1, db_ghdr.ngword != 0},
+      {areas.core, {Bytes_Of(g.core_npacks), g.core_packs.All()}, 2, complete},
   }};
 }
 
@@ -51,15 +58,15 @@ bool Every_Word_Has_Text() {
   return true;
 }
 
-// Writes one copy of the dictionary: the header marked, every section, the header unmarked.
-int Write_Copy(Db_File file, int (*write)(Region, Const_Bytes)) {
+// Writes one copy of the dictionary: the header marked, every section, the header unmarked. The
+// sections are those of the header as it is to be written.
+int Write_Copy(Db_File file, std::span<const Section> sections, int (*write)(Region, Const_Bytes)) {
   const Region header = Glob_Header_Place(file);
   db_ghdr.state = GLOB_BEING_WRITTEN;
   if (const int rc = write(header, Bytes_Of(db_ghdr))) return rc;
-  const auto sections = Sections_Of(file);
   const size_t first = db_ghdr.nsyms == 0 ? 1 : 0;  // only the symbols are left out when empty
-  for (const Section& section : std::span(sections).subspan(first)) {
-    if (const int rc = For_Each_Table(section.region, section.tables, write)) return rc;
+  for (const Section& section : sections.subspan(first)) {
+    if (const int rc = For_Each_Table(section.region, section.Tables(), write)) return rc;
   }
   db_ghdr.state = GLOB_COMPLETE;
   return write(header, Bytes_Of(db_ghdr));
@@ -68,20 +75,24 @@ int Write_Copy(Db_File file, int (*write)(Region, Const_Bytes)) {
 // Main's file takes no mutex: only the thread that stores stories writes it, and an open alone
 // reads it. Nor may it, while Backup_Sem is held.
 int Write_Main_Copy(Region region, Const_Bytes bytes) {
-  return Write_Region(region, bytes, Copies::Main_Unlocked);
+  return Write_Region(region, bytes, Copy::Main_Unlocked);
 }
 
 // The Backup's file is held from before Main is touched until its copy is whole, so that no other
 // mirror write comes between. Main is written even when the Backup will not open: the roll-over
-// goes on, and the next open reads this file.
+// goes on, and the next open reads this file. A Backup that is behind keeps its dictionaries as
+// they are, since one of them is what an open of the Backup reads while its ring stands still.
 int Write_Dictionary(Db_File file) {
-  const int locked = Backup_On ? Lock_Backup_File(file) : DB_OK;
-  int rc = Write_Copy(file, Write_Main_Copy);
-  if (Backup_On && locked == DB_OK) {
-    if (rc == DB_OK) rc = Write_Copy(file, Write_Cur_Backup_File);
+  const bool mirrored = Backup_On && !Backup_Is_Behind();
+  const auto sections = Sections_Of(file);
+  const int locked = mirrored ? Lock_Backup_File(file) : DB_OK;
+  int rc = Write_Copy(file, sections, Write_Main_Copy);
+  if (mirrored && locked == DB_OK) {
+    if (rc == DB_OK) rc = Write_Copy(file, sections, Write_Cur_Backup_File);
     if (const int closed = Unlock_Backup_File(); rc == DB_OK) rc = closed;
   }
-  return rc != DB_OK ? rc : locked;
+  if (rc != DB_OK) return rc;
+  return locked != DB_OK || mirrored || !Backup_On ? locked : DB_BACKUP_WRITE_FAILED;
 }
 
 }  // namespace
@@ -115,7 +126,7 @@ int Read_Glob_Dict(Db_File file) {
   std::ranges::fill(GDICT.gword_links, GLOBAL_LEAF);
   for (const Section& section : Sections_Of(file)) {
     if (!section.in_file) continue;
-    if (const int rc = Read_Tables(section.region, section.tables)) return Fail(rc);
+    if (const int rc = Read_Tables(section.region, section.Tables())) return Fail(rc);
   }
   if (!Is_Sound(Gsym_Tree(), GDICT.gsym_npacks)) {
     return Refuse_Damaged(file, "the symbols are damaged", DB_INCONSISTENT);
@@ -134,9 +145,15 @@ int Write_Glob_Dict() {
   const Db_File spare = Glob_File(CURPACK.cur_packid + 1);
   const Db_File next = Glob_File(Pack_After(CURPACK.cur_packid));
   Backup_Failure backup;
-  if (const int rc = backup.Of_Main(Write_Dictionary(spare))) return rc;
-  if (const int rc = next == spare ? DB_OK : backup.Of_Main(Write_Dictionary(next))) return rc;
-  return backup.First();
+  int rc = DB_OK;
+  // Only the path of the Backup's file is allocated, before its mutex is held.
+  if (const int failed = Allocating([&] {
+        rc = backup.Of_Main(Write_Dictionary(spare));
+        if (rc == DB_OK && next != spare) rc = backup.Of_Main(Write_Dictionary(next));
+      })) {
+    return failed;
+  }
+  return rc != DB_OK ? rc : backup.First();
 }
 
 }  // namespace karvelon
