@@ -153,10 +153,12 @@ TEST_F(Twinnex, WantsRoomToSpareUnlessToldToDoWithout) {
   EXPECT_THAT(Changed_Files(source, dest), IsEmpty());
 }
 
-// The room that the old copy leaves counts, but only what its files hold on the drive, once each,
-// and not what stays linked from elsewhere.
+// The room that the old copy leaves counts, but only what its files hold on the drive, once each.
+// Each drive that is refused would have been just large enough, had more been counted.
 TEST_F(Twinnex, KeepsTheOldCopyUnlessTheNewOneFitsInItsRoom) {
-  constexpr u32 TOO_SMALL = (DB_SECTORS + MARGIN_SECTORS) / 2 / 4 * 4;  // whole pages
+  constexpr u32 REQUIRED_KB = (DB_SECTORS + MARGIN_SECTORS) / 2;
+  constexpr u32 TOO_SMALL = REQUIRED_KB / 4 * 4;  // whole pages
+  constexpr u32 ENOUGH = TOO_SMALL + 4;
   constexpr u32 LINKED_KB = 1024;
   const fs::path dest = box / "small/copy";
   const struct {
@@ -165,7 +167,7 @@ TEST_F(Twinnex, KeepsTheOldCopyUnlessTheNewOneFitsInItsRoom) {
     std::function<void()> prepare;
     u32 avail_kb = 0;  // when refused
   } cases[]{
-      {"room once the old copy is gone", TOO_SMALL + 4, [] {}},
+      {"room once the old copy is gone", ENOUGH, [] {}},
       {"too little room even then", TOO_SMALL, [] {}, TOO_SMALL},
       {"a sparse file", TOO_SMALL,
        [&] {
@@ -174,14 +176,14 @@ TEST_F(Twinnex, KeepsTheOldCopyUnlessTheNewOneFitsInItsRoom) {
          Patch_File(dest / "sparse", (1 << 20) - 1, "x");
        },
        TOO_SMALL},
-      {"a file linked from elsewhere", TOO_SMALL,
+      {"a file linked from elsewhere", ENOUGH,
        [&] {
          Put_File(dest / "linked", std::string(LINKED_KB << 10, 'x'));
          fs::create_hard_link(dest / "linked", box / "small/linked");
        },
-       TOO_SMALL - LINKED_KB},
-      {"a list that names the directory again", TOO_SMALL,
-       [&] { Put_File(dest / "data.dir", dest.string() + "\r\n"); }, TOO_SMALL - 4},
+       ENOUGH - LINKED_KB},
+      {"a list that is kept and names the directory again", ENOUGH,
+       [&] { Put_File(dest / "data.dir", dest.string() + "\r\n"); }, ENOUGH - 4},
   };
   for (const auto& [what, kilobytes, prepare, avail_kb] : cases) {
     const Small_File_System small(box / "small", kilobytes);
@@ -194,7 +196,7 @@ TEST_F(Twinnex, KeepsTheOldCopyUnlessTheNewOneFitsInItsRoom) {
 
     const Run_Result run = Run_Program(TWINNEX, {.args = {source, dest}});
     if (avail_kb == 0) {
-      EXPECT_EQ(run.status, 0) << what << run.output;
+      EXPECT_EQ(run.status, 0) << what << '\n' << run.output;
       EXPECT_THAT(Changed_Files(source, dest), IsEmpty()) << what;
       continue;
     }
@@ -203,7 +205,7 @@ TEST_F(Twinnex, KeepsTheOldCopyUnlessTheNewOneFitsInItsRoom) {
               Format("TWINNEX Program Started\nnothing removed from %s/: the copy would not fit "
                      "even without its files\nERROR: Insufficient Diskspace: (required=%u Kbytes, "
                      "avail=%u Kbytes)!\n",
-                     dest.c_str(), (DB_SECTORS + MARGIN_SECTORS) / 2, avail_kb))
+                     dest.c_str(), REQUIRED_KB, avail_kb))
         << what;
     EXPECT_THAT(Changed_Files(box / "old", dest), IsEmpty()) << what;
   }
