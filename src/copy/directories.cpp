@@ -56,8 +56,7 @@ const char* Objection_To_Emptying(const std::string& directory) {
 // directory again.
 std::string_view Kept_In(const std::string& directory) {
   const auto& directories = Db_Dirs[DESTINATION_DB];
-  const bool holds_list =
-      directories.size() > 1 && Identify(directory) == Identify(directories[0]);
+  const bool holds_list = directories.size() > 1 && Identify(directory) == Identify(directories[0]);
   return holds_list ? DATA_DIR_FILE : "";
 }
 

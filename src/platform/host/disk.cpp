@@ -14,8 +14,6 @@
 
 namespace karvelon {
 
-constexpr u64 STAT_BLOCK_SIZE = 512;  // the unit of st_blocks, whatever the file system
-
 u32 Disk_Free_Bytes(std::string_view path) {
   const std::string name = Host_Path(path);
   struct statvfs drive {};
@@ -25,6 +23,8 @@ u32 Disk_Free_Bytes(std::string_view path) {
 }
 
 namespace {
+
+constexpr u64 STAT_BLOCK_SIZE = 512;  // the unit of st_blocks, whatever the file system
 
 // Gives `visit` each entry of a directory but the kept one, while it gives true.
 bool For_Entries_But(std::string_view directory, std::string_view kept, auto visit) {
@@ -58,8 +58,8 @@ u64 Room_Held_By_Files_In(std::string_view directory, std::string_view kept) {
   // What is mounted on an entry, or linked from elsewhere, stays where it is.
   For_Entries_But(directory, kept, [&](const std::filesystem::directory_entry& entry) {
     struct stat file {};
-    if (::lstat(entry.path().c_str(), &file) == 0 && !S_ISDIR(file.st_mode) &&
-        file.st_nlink == 1 && file.st_dev == home.st_dev) {
+    if (::lstat(entry.path().c_str(), &file) == 0 && !S_ISDIR(file.st_mode) && file.st_nlink == 1 &&
+        file.st_dev == home.st_dev) {
       bytes += static_cast<u64>(file.st_blocks) * STAT_BLOCK_SIZE;
     }
     return true;
