@@ -1,5 +1,8 @@
 #include "copy/directories.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "copy/failure.h"
 #include "platform/host/disk.h"
 #include "platform/host/path.h"
@@ -49,6 +52,14 @@ const char* Objection_To_Emptying(const std::string& directory) {
   return nullptr;
 }
 
+// The list of directories stays where there is one. By identity, in case the list names its own
+// directory again.
+std::string_view Kept_In(const std::string& directory) {
+  const auto& directories = Db_Dirs[DESTINATION_DB];
+  const bool holds_list = directories.size() > 1 && Identify(directory) == Identify(directories[0]);
+  return holds_list ? DATA_DIR_FILE : "";
+}
+
 }  // namespace
 
 void Get_Npdir(std::string_view source, std::string_view destination) {
@@ -62,14 +73,22 @@ void Get_Npdir(std::string_view source, std::string_view destination) {
   }
 }
 
+Drive_Bytes Room_Freed_By_Emptying() {
+  Drive_Bytes freed;
+  std::vector<File_Id> counted;
+  for (const std::string& directory : Db_Dirs[DESTINATION_DB]) {
+    const auto id = Identify(directory);
+    if (!id || std::ranges::find(counted, *id) != counted.end()) continue;
+    counted.push_back(*id);
+    freed[id->device] += Room_Held_By_Files_In(directory, Kept_In(directory));
+  }
+  return freed;
+}
+
 void Empty_Destination() {
-  const auto& directories = Db_Dirs[DESTINATION_DB];
-  for (const std::string& directory : directories) {
-    // By identity, in case the list names its own directory again.
-    const bool holds_list =
-        directories.size() > 1 && Identify(directory) == Identify(directories[0]);
+  for (const std::string& directory : Db_Dirs[DESTINATION_DB]) {
     Print("Removing files in dir: ");
-    if (!Remove_Files_In(directory, holds_list ? DATA_DIR_FILE : "")) {
+    if (!Remove_Files_In(directory, Kept_In(directory))) {
       Abort_Copy("TWINNEX Failed", "\ncannot empty " + directory);
     }
   }

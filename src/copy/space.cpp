@@ -1,5 +1,6 @@
 #include "copy/space.h"
 
+#include <algorithm>
 #include <map>
 
 #include "copy/directories.h"
@@ -36,7 +37,7 @@ void LoadHdr() {
   if (db_ghdr.state == GLOB_BEING_WRITTEN) Abort_Copy("Corrupted Global Dictionary");
 }
 
-u32 Get_Db_Sectors() {
+u32 Db_Sectors() {
   const u64 spare_counts = Size_Of(FLDBMS_KNT);
   // Each group is rounded up on its own.
   const std::array groups{
@@ -60,15 +61,24 @@ u32 Get_Db_Sectors() {
   };
   u32 sectors = 0;
   for (const u64 bytes : groups) sectors += Sectors(bytes);
+  return sectors;
+}
+
+u32 Get_Db_Sectors() {
+  const u32 sectors = Db_Sectors();
   Print("The num of sectors in DB is %u\n", sectors);
   return sectors;
 }
 
-u32 Get_Free_Sectors(Database db) {
+u32 Get_Free_Sectors(Database db, const Drive_Bytes& freed) {
   Drive_Free_Bytes.clear();
   for (const std::string& directory : Db_Dirs[db]) Refresh_Free_Bytes(directory);
   u32 sectors = 0;
-  for (const auto& [drive, bytes] : Drive_Free_Bytes) sectors += Sectors(bytes);
+  for (const auto& [drive, bytes] : Drive_Free_Bytes) {
+    const auto more = freed.find(drive);
+    const u64 room = bytes + (more == freed.end() ? 0 : more->second);
+    sectors += Sectors(std::min<u64>(room, MOST_FREE_BYTES));
+  }
   return sectors;
 }
 

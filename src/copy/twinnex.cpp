@@ -54,14 +54,28 @@ std::vector<u8> Alloc_Buffers(u16 count) {
   }
 }
 
-void Check_Space(u32 margin) {
+[[noreturn]] void Abort_For_Room(u32 required, u32 available) {
   constexpr u32 SECTORS_PER_KB = 1024 / SECTOR_SIZE;
-  const u32 required = Get_Db_Sectors() + margin;
-  const u32 available = Get_Free_Sectors(DESTINATION_DB);
-  if (available >= required) return;
   Print("ERROR: Insufficient Diskspace: (required=%u Kbytes, avail=%u Kbytes)!\n",
         required / SECTORS_PER_KB, available / SECTORS_PER_KB);
   End_Process(COPY_FAILED);
+}
+
+// The old copy goes only when the new one fits in the room that it leaves.
+void Check_Room_For_Copy(u32 margin) {
+  const u32 required = Db_Sectors() + margin;
+  const u32 available = Get_Free_Sectors(DESTINATION_DB, Room_Freed_By_Emptying());
+  if (available >= required) return;
+  Print("nothing removed from %s: the copy would not fit even without its files\n",
+        Db_Dirs[DESTINATION_DB].front().c_str());
+  Abort_For_Room(required, available);
+}
+
+// A file that is still open somewhere gives its room back only when it is closed.
+void Check_Space(u32 margin) {
+  const u32 required = Get_Db_Sectors() + margin;
+  const u32 available = Get_Free_Sectors(DESTINATION_DB);
+  if (available < required) Abort_For_Room(required, available);
 }
 
 // A file's length without its end byte. Only a file of odd length is taken to have one.
@@ -127,6 +141,7 @@ int Run_Twinnex(std::span<const std::string_view> arguments) {
   LoadHdr();
   const auto sources = Open_Source_Files();
   std::vector<u8> buffers = Alloc_Buffers(options.nFileBuf);
+  Check_Room_For_Copy(options.margin);
 
   Empty_Destination();
   Check_Space(options.margin);

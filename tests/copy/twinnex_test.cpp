@@ -153,6 +153,64 @@ TEST_F(Twinnex, WantsRoomToSpareUnlessToldToDoWithout) {
   EXPECT_THAT(Changed_Files(source, dest), IsEmpty());
 }
 
+// The room that the old copy leaves counts, but only what its files hold on the drive, once each.
+// Each drive that is refused would have been just large enough, had more been counted.
+TEST_F(Twinnex, KeepsTheOldCopyUnlessTheNewOneFitsInItsRoom) {
+  constexpr u32 REQUIRED_KB = (DB_SECTORS + MARGIN_SECTORS) / 2;
+  constexpr u32 TOO_SMALL = REQUIRED_KB / 4 * 4;  // whole pages
+  constexpr u32 ENOUGH = TOO_SMALL + 4;
+  constexpr u32 LINKED_KB = 1024;
+  const fs::path dest = box / "small/copy";
+  const struct {
+    const char* what;
+    u32 kilobytes;
+    std::function<void()> prepare;
+    u32 avail_kb = 0;  // when refused
+  } cases[]{
+      {"room once the old copy is gone", ENOUGH, [] {}},
+      {"too little room even then", TOO_SMALL, [] {}, TOO_SMALL},
+      {"a sparse file", TOO_SMALL,
+       [&] {
+         Put_File(dest / "sparse", "");
+         fs::resize_file(dest / "sparse", 1 << 20);
+         Patch_File(dest / "sparse", (1 << 20) - 1, "x");
+       },
+       TOO_SMALL},
+      {"a file linked from elsewhere", ENOUGH,
+       [&] {
+         Put_File(dest / "linked", std::string(LINKED_KB << 10, 'x'));
+         fs::create_hard_link(dest / "linked", box / "small/linked");
+       },
+       ENOUGH - LINKED_KB},
+      {"a list that is kept and names the directory again", ENOUGH,
+       [&] { Put_File(dest / "data.dir", dest.string() + "\r\n"); }, ENOUGH - 4},
+  };
+  for (const auto& [what, kilobytes, prepare, avail_kb] : cases) {
+    const Small_File_System small(box / "small", kilobytes);
+    if (!small.Failure().empty()) GTEST_SKIP() << small.Failure();
+    fs::create_directory(dest);
+    ASSERT_EQ(Run_Program(TWINNEX, {.args = {source, dest, "4", "d", ""}}).status, 0) << what;
+    Put_File(dest / "precious", "the last good copy");
+    prepare();
+    Copy_Directory(dest, box / "old");
+
+    const Run_Result run = Run_Program(TWINNEX, {.args = {source, dest}});
+    if (avail_kb == 0) {
+      EXPECT_EQ(run.status, 0) << what << '\n' << run.output;
+      EXPECT_THAT(Changed_Files(source, dest), IsEmpty()) << what;
+      continue;
+    }
+    EXPECT_EQ(run.status, FAILED) << what;
+    EXPECT_EQ(run.output,
+              Format("TWINNEX Program Started\nnothing removed from %s/: the copy would not fit "
+                     "even without its files\nERROR: Insufficient Diskspace: (required=%u Kbytes, "
+                     "avail=%u Kbytes)!\n",
+                     dest.c_str(), REQUIRED_KB, avail_kb))
+        << what;
+    EXPECT_THAT(Changed_Files(box / "old", dest), IsEmpty()) << what;
+  }
+}
+
 TEST_F(Twinnex, TakesALastByteForTheEndByteOnlyInAFileOfOddLength) {
   const std::map<std::string, std::pair<std::string, std::string>> cases{
       {"np0", {"", "\x04"}},

@@ -18,4 +18,9 @@ u32 Disk_Free_Bytes(std::string_view path);
 // taken from that directory, names. A link is removed, never followed. Stops at the first failure.
 [[nodiscard]] bool Remove_Files_In(std::string_view directory, std::string_view kept = {});
 
+// The bytes that Remove_Files_In would give back to the directory's drive: the blocks of each entry
+// whose last link it removes, so that a sparse file counts what it holds, not its length. A file
+// that is still open gives its blocks back only once it is closed.
+u64 Room_Held_By_Files_In(std::string_view directory, std::string_view kept = {});
+
 }  // namespace karvelon
