@@ -35,40 +35,58 @@ int Mark_Complete(u16 pack, Copy copy) {
 }
 
 int Mark_All_Headers(Copy copy) {
-  return Write_Durably(All_Headers(npacks), Bytes_Of(Pack_Hdrs, npacks), copy);
+  if (copy != Copy::Backup || Backup_Disowned.none()) {
+    return Write_Durably(All_Headers(npacks), Bytes_Of(Pack_Hdrs, npacks), copy);
+  }
+  for (u16 pack = 0; pack < npacks; ++pack) {
+    const PACK_HDR hdr = Backup_Header(pack);
+    if (const int rc = Write_Region(Header_Slot(pack), Bytes_Of(hdr), copy)) return rc;
+  }
+  return Sync_Copy(copy);
 }
 
-// The ring's position, and the header of the pack that it names current.
+// The header of the pack that has become current, then the ring's position that names it. The
+// first sync brings all that came before to the disk, the dictionary too.
 int Move_Ring(Copy copy) {
+  if (const int rc = Write_Mark(CURPACK.cur_packid, copy)) return rc;
   const RING_POSITION position{CURPACK.cur_packid, CURPACK.oldest_packid};
-  if (const int rc = Sync_Copy(copy)) return rc;
-  if (const int rc = Write_Region(RING_POSITION_PLACE, Bytes_Of(position), copy)) {
-    if (copy == Copy::Backup) Ask_For_Copy(RING_POSITION_PLACE.file);
-    return rc;
-  }
-  return Write_Mark(CURPACK.cur_packid, copy);
+  return Write_Durably(RING_POSITION_PLACE, Bytes_Of(position), copy);
 }
 
-// One copy's part of a pack that has become current: its ring moves there, and only then is the
-// pack before marked complete. Of that pack the Backup's np file is closed first, since a close may
-// tell of a write that was lost.
-int Enter_Pack(Copy copy, std::optional<u16> closed) {
-  if (copy == Copy::Backup && closed) {
-    if (const int rc = Close_Backup_Np()) return rc;
-  }
-  if (const int rc = Move_Ring(copy)) {
-    if (copy == Copy::Backup) Ask_For_Copy(HEADER_NP);
-    return rc;
-  }
+// Main's part of a pack that has become current: the ring moves there, and only then is the pack
+// before it marked complete.
+int Enter_Main_Pack(Copy copy, std::optional<u16> closed) {
+  if (const int rc = Move_Ring(copy)) return rc;
   return closed ? Mark_Complete(*closed, copy) : DB_OK;
 }
 
-// A Backup that has missed a write is not told that a pack is complete, nor that the ring has moved
-// on: its pack stays marked as being saved, and an open of the Backup resets it. The pack that has
-// become current is emptied there all the same, since the stories to come go to its place.
-void Withhold_From_Backup(std::optional<u16> closed) {
-  if (closed) std::ignore = Close_Backup_Np();
-  std::ignore = Write_Mark(CURPACK.cur_packid, Copy::Backup);
+// Before anything of a new pack reaches the Backup, its header there says that it is empty. A
+// Backup that cannot be told so at a roll-over is mirrored no more: the stories to come would land
+// in a pack that it holds complete.
+int Empty_Backup_Pack(bool rolled_over) {
+  const int rc = Write_Mark(CURPACK.cur_packid, Copy::Backup);
+  if (rc != DB_OK) {
+    Ask_For_Copy(HEADER_NP);
+    if (rolled_over) Backup_On = false;
+  }
+  return rc;
+}
+
+// The Backup's part. Its np file of the pack before is closed first, since a close may tell of a
+// write that was lost. A Backup that has missed a write is not told that a pack is complete, nor
+// that its ring has moved on: its pack stays marked as being saved, and an open resets it.
+int Enter_Backup_Pack(std::optional<u16> closed, Backup_Failure& backup) {
+  if (closed) std::ignore = backup.Of_Main(Close_Backup_Np());
+  if (const int rc = Empty_Backup_Pack(closed.has_value())) return rc;
+  if (Backup_Is_Behind()) return backup.Withheld();
+  const RING_POSITION position{CURPACK.cur_packid, CURPACK.oldest_packid};
+  if (const int rc = Write_Durably(RING_POSITION_PLACE, Bytes_Of(position), Copy::Backup)) {
+    Ask_For_Copy(RING_POSITION_PLACE.file);
+    Ask_For_Copy(HEADER_NP);
+    return rc;
+  }
+  if (const int rc = closed ? Mark_Complete(*closed, Copy::Backup) : DB_OK) return rc;
+  return backup.First();
 }
 
 int Save_Empty_Pack(Save_Kind kind, std::optional<u16> closed) {
@@ -76,14 +94,8 @@ int Save_Empty_Pack(Save_Kind kind, std::optional<u16> closed) {
   if (const int rc = backup.Of_Main(Fwrite_Kntfbms(Copies_Of(Table_Group::Stories, kind)))) {
     return rc;
   }
-  if (const int rc = Enter_Pack(Main_Copy(kind), closed)) return rc;
-  if (!Backup_On) return backup.First();
-  if (Backup_Is_Behind()) {
-    Withhold_From_Backup(closed);
-    return backup.Withheld();
-  }
-  if (const int rc = Enter_Pack(Copy::Backup, closed)) return rc;
-  return backup.First();
+  if (const int rc = Enter_Main_Pack(Main_Copy(kind), closed)) return rc;
+  return Backup_On ? Enter_Backup_Pack(closed, backup) : backup.First();
 }
 
 int Save_Tables(Save_Kind kind, Backup_Failure& backup) {

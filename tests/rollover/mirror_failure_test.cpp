@@ -1,5 +1,5 @@
-// The promise of the mirror: whatever goes wrong with the Backup, the call that met it says so, and
-// Main is left as if nothing had gone wrong.
+// The promise of the mirror: whatever goes wrong with the Backup, the call that met it says so,
+// Main is left as if nothing had gone wrong, and the Backup claims no pack that it did not receive.
 #include <gmock/gmock.h>
 
 #include <set>
@@ -13,6 +13,7 @@
 #include "rollover/rollover.h"
 #include "storage/status.h"
 #include "storage/tables/cur_area.h"
+#include "support/checker/raw_database.h"
 #include "support/faults/faults.h"
 #include "support/sandbox.h"
 #include "support/stories/generator.h"
@@ -25,9 +26,12 @@ using testing::AnyOf;
 using testing::IsEmpty;
 
 // Stories for a quick save and a roll-over. Beyond each come the end of a link and a take that
-// reach back over it, so that older records are changed in a file and not only in memory.
+// reach back over it, so that older records are changed in a file and not only in memory. Two short
+// packs follow, so that the ring of three wraps, and that roll-over writes both dictionaries.
 std::vector<Story> Service_Day() {
-  std::vector<Story> stories = Generate_Stories(170, {.per_pack = 140});
+  std::vector<Story> stories = Generate_Stories(186, {.per_pack = 140});
+  stories[stories.size() - 12].starts_pack = true;
+  stories[stories.size() - 6].starts_pack = true;
   const auto insert = [&](size_t place, Story story) {
     story.seq = static_cast<u16>(60000 + stories.size());
     story.time = stories[place - 1].time;
@@ -72,6 +76,7 @@ void Run_Service(std::span<const Story> stories, const After_Call& after) {
       if (!after("Release_Link", Release_Link(Selected_Link))) return;
     }
   }
+  if (!after("Save_Pack_Sole_Use", Save_Pack(Save_Kind::Sole_Use))) return;
   after("Save_Pack", Save_Pack());
 }
 
@@ -143,6 +148,111 @@ std::vector<Step> Sample_Of(const std::vector<Step>& steps) {
   return sample;
 }
 
+// What the Backup must hold of a pack that it marks complete: what Main holds, but for the feeds'
+// bitmaps, which the Backup's closed packs have narrowed to the live stories.
+struct Pack_Image {
+  Raw_Header header;
+  std::vector<Raw_Story> stories;
+  Raw_Words words;
+  std::map<u32, Members> symbols;
+  std::map<u16, Members> subjects;
+  std::vector<Raw_Name> names;
+  std::vector<std::pair<u16, u16>> minutes;
+  std::vector<Members> feeds, profiles, users;
+  std::vector<Raw_Count> counts;  // of the feeds and the users
+};
+
+// The fields that a pack's header claims, with the parts of its text area.
+auto Claims_Of(const Raw_Header& hdr) {
+  return std::tie(hdr.stor, hdr.cwrd, hdr.cdbuf, hdr.lwrd, hdr.lbyte, hdr.gwrd, hdr.lgdbf,
+                  hdr.wrefs, hdr.dt, hdr.time, hdr.subj, hdr.syms, hdr.lsym, hdr.live,
+                  hdr.temporary, hdr.segments, hdr.txtsize, hdr.days, hdr.dates);
+}
+
+bool operator==(const Pack_Image& a, const Pack_Image& b) {
+  const auto parts = [](const Pack_Image& image) {
+    return std::tie(image.stories, image.words, image.symbols, image.subjects, image.names,
+                    image.minutes, image.feeds, image.profiles, image.users, image.counts);
+  };
+  return Claims_Of(a.header) == Claims_Of(b.header) && parts(a) == parts(b);
+}
+
+Pack_Image Image_Of(const Raw_Database& db, u16 pack) {
+  Pack_Image image{db.Header(pack),
+                   db.Stories(pack),
+                   db.Words(pack),
+                   db.Symbols(pack),
+                   db.Subjects(pack),
+                   db.Names(pack),
+                   db.Minutes(pack),
+                   db.Bitmaps(Owner::Feed, pack),
+                   db.Bitmaps(Owner::Profile, pack),
+                   db.Bitmaps(Owner::User, pack),
+                   {}};
+  for (Members& feed : image.feeds) {
+    std::erase_if(feed,
+                  [&](u16 story) { return !std::ranges::binary_search(image.header.live, story); });
+  }
+  for (const auto& [kind, owners] : {std::pair{Owner::Feed, 32}, std::pair{Owner::User, 256}}) {
+    for (u16 owner = 0; owner < owners; ++owner)
+      image.counts.push_back(db.Count(kind, owner, pack));
+  }
+  return image;
+}
+
+void Expect_Same(const Pack_Image& main, const Pack_Image& backup) {
+  EXPECT_TRUE(Claims_Of(backup.header) == Claims_Of(main.header)) << "the header";
+  EXPECT_TRUE(backup.stories == main.stories) << "the stories";
+  EXPECT_TRUE(backup.words == main.words) << "the words";
+  EXPECT_EQ(backup.symbols, main.symbols);
+  EXPECT_EQ(backup.subjects, main.subjects);
+  EXPECT_EQ(backup.names, main.names);
+  EXPECT_EQ(backup.minutes, main.minutes);
+  EXPECT_EQ(backup.feeds, main.feeds);
+  EXPECT_EQ(backup.profiles, main.profiles);
+  EXPECT_EQ(backup.users, main.users);
+  EXPECT_TRUE(backup.counts == main.counts) << "the feeds' and users' counts";
+}
+
+bool Same_Dictionary(const Raw_Dictionary& a, const Raw_Dictionary& b) {
+  return std::tie(a.symbols, a.subjects, a.words, a.core) ==
+         std::tie(b.symbols, b.subjects, b.words, b.core);
+}
+
+// Every pack that the Backup marks complete is as Main has it, either before the call or after it,
+// and so is the dictionary that an open of the Backup would read.
+void Expect_Backup_Claims_Only_What_It_Holds(const fs::path& main_before,
+                                             const fs::path& main_after,
+                                             const fs::path& backup_dir) {
+  try {
+    const Raw_Database before(main_before);
+    const Raw_Database after(main_after);
+    // Where a ring of odd size wraps, the pack that closes and the one that opens read the same
+    // dictionary file, so it is rewritten under a ring that names it. A failure then leaves a file
+    // that an open refuses, and no copy may be read past that.
+    const u16 ring = Peek<u16>(backup_dir / "curperm.np", 0);
+    const char* file = ring % 2 == 0 ? "glob0.dic" : "glob1.dic";
+    if (Peek<u8>(backup_dir / file, 0) == 1) {
+      EXPECT_TRUE(before.Packs() % 2 == 1 && ring == before.Packs() - 1 && after.Current() == 0)
+          << "the Backup's ring names a dictionary half written";
+      return;
+    }
+    const Raw_Database backup(backup_dir);
+    EXPECT_TRUE(Same_Dictionary(backup.Dictionary(), before.Dictionary()) ||
+                Same_Dictionary(backup.Dictionary(), after.Dictionary()))
+        << "the Backup's ring, on pack " << backup.Current() << ", names a dictionary of neither";
+    for (u16 pack = 0; pack < backup.Packs(); ++pack) {
+      if (!backup.Header(pack).Holds_Stories()) continue;
+      SCOPED_TRACE("pack " + std::to_string(pack) + " of the Backup");
+      const Pack_Image image = Image_Of(backup, pack);
+      if (image == Image_Of(before, pack)) continue;
+      Expect_Same(Image_Of(after, pack), image);
+    }
+  } catch (const std::runtime_error& error) {
+    ADD_FAILURE() << error.what();
+  }
+}
+
 // The runs of bytes in which two copies of a file differ, for the first few.
 std::string Differences(const fs::path& expected, const fs::path& found) {
   std::ostringstream text;
@@ -199,6 +309,7 @@ class Mirror_Failure : public testing::TestWithParam<int> {
       });
       trace = disk.Trace();
     }
+    Expect_Backup_Claims_Only_What_It_Holds(site_.Main(), site_.Main(), site_.Backup());
     Made_Calls calls;
     std::istringstream lines(File_Text(calls_file));
     std::string name;
@@ -210,6 +321,9 @@ class Mirror_Failure : public testing::TestWithParam<int> {
   }
 
   fs::path Main_After(size_t call) const { return sandbox_.Dir() / "after" / std::to_string(call); }
+  fs::path Main_Before(size_t call) const {
+    return call == 0 ? Kept("main") : Main_After(call - 1);
+  }
 
   // Keeps Main as a clean run leaves it after each of these calls.
   void Remember_Main_After(const std::set<size_t>& calls) const {
@@ -258,6 +372,8 @@ class Mirror_Failure : public testing::TestWithParam<int> {
     EXPECT_THAT(Changed_Files(Main_After(made_by), site_.Main()), IsEmpty())
         << "after " << met->name << " gave " << met->rc << ':'
         << Differences(Main_After(made_by), site_.Main());
+    SCOPED_TRACE("after " + met->name);
+    Expect_Backup_Claims_Only_What_It_Holds(Main_Before(made_by), site_.Main(), site_.Backup());
   }
 
  private:
@@ -277,15 +393,18 @@ TEST_P(Mirror_Failure, IsReportedAndLeavesMainAsACleanRunDoes) {
   const std::vector<Step> steps = Steps_Of(trace, calls, Site().Backup());
   std::set<std::string> mirroring;
   for (const Step& step : steps) mirroring.insert(calls.names[step.made_by]);
-  ASSERT_THAT(mirroring,
-              testing::IsSupersetOf({"Db_Open", "Process_Story", "Quick_Save_Current_Pack",
-                                     "Release_Link", "Rollover_Pack", "Save_Pack"}));
+  ASSERT_THAT(mirroring, testing::IsSupersetOf(
+                             {"Db_Open", "Process_Story", "Quick_Save_Current_Pack", "Release_Link",
+                              "Rollover_Pack", "Save_Pack_Sole_Use", "Save_Pack"}));
 
   const std::vector<Step> sample = Sample_Of(steps);
   std::vector<Step> share;
   for (size_t i = GetParam(); i < sample.size(); i += SHARES) share.push_back(sample[i]);
   std::set<size_t> numbers;
-  for (const Step& step : share) numbers.insert(step.made_by);
+  for (const Step& step : share) {
+    numbers.insert(step.made_by);
+    if (step.made_by != 0) numbers.insert(step.made_by - 1);
+  }
   Remember_Main_After(numbers);
 
   for (const Step& step : share) {

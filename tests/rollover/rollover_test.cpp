@@ -245,9 +245,11 @@ TEST_F(Rollover, LogsItsStepsWhenVerbose) {
   EXPECT_THAT(Check(site_.Main()), IsEmpty());
 }
 
-// Fills pack 1 anew, whatever a roll-over has left of it.
+// Fills pack 1 anew, whatever a roll-over has left of it, mirror and all.
 void Refill() {
+  Backup_On = true;  // a roll-over that cannot empty the Backup's next pack stops the mirror
   Start_New_Pack(1);
+  ASSERT_EQ(Open_Backup_Cur_Np(1), 0);  // as an open does, forgetting what the Backup missed
   Save_Database();
   Store_Stories(Generate_Stories(8));
 }
@@ -276,8 +278,8 @@ TEST_F(Rollover, WritesTheDictionaryAndMovesTheRingWhileThePackIsMarked) {
     }
     ASSERT_GT(files.size(), 6U);
     files.erase(files.begin() + 1, files.end() - 5);
-    EXPECT_THAT(files, ElementsAre("header.np 1", "glob0.dic", "fldbms.knt", "curperm.np",
-                                   "header.np 2", "header.np 1"));
+    EXPECT_THAT(files, ElementsAre("header.np 1", "glob0.dic", "fldbms.knt", "header.np 2",
+                                   "curperm.np", "header.np 1"));
   });
 }
 

@@ -1,5 +1,6 @@
 #include "storage/tables/perm_area.h"
 
+#include "storage/files/transfer.h"
 #include "storage/tables/stored_objects.h"
 
 namespace karvelon {
@@ -30,6 +31,19 @@ int Alloc_Perm_Mem() {
     Alloc_Objects(Cview_Table.records, MAX_VIEWS);
     Alloc_Objects(Sview_Table.records, MAX_VIEWS);
   });
+}
+
+int Disown_On_Backup(u16 pack) {
+  Backup_Disowned[pack] = true;
+  const PACK_HDR marked = Backup_Header(pack);
+  if (const int rc = Write_Region(Header_Slot(pack), Bytes_Of(marked), Copy::Backup)) return rc;
+  return Sync_Copy(Copy::Backup);
+}
+
+PACK_HDR Backup_Header(u16 pack) {
+  PACK_HDR hdr = Pack_Hdrs[pack];
+  if (Backup_Disowned[pack]) hdr.state = PACK_BEING_SAVED;
+  return hdr;
 }
 
 }  // namespace karvelon
