@@ -14,6 +14,7 @@
 #include "storage/tables/perm_area.h"
 #include "storage/tables/stored_objects.h"
 #include "support/faults/faults.h"
+#include "support/faults/small_stack.h"
 #include "support/installation/dictionaries.h"
 #include "support/stories/generator.h"
 #include "support/stories/vocabulary.h"
@@ -293,6 +294,20 @@ TEST(Evaluation, ReadsTheWordHeadsOfAClosedPackInOneTransferEach) {
     EXPECT_EQ(reads_of(Core_Postings(0).heads), 1);
     EXPECT_EQ(reads_of(Word_Postings(0).heads), 1);
     EXPECT_EQ(reads_of(Gword_List_Area(0)), 1);
+  });
+}
+
+// A search runs on its caller's thread, whatever stack that has.
+TEST(Evaluation, FitsOnASmallStack) {
+  Search_Site().Open([] {
+    Store_Small_Ring();
+    const QUERY query = Compiled(R"(KEY=(price oil zork "of gold" - blip quux))");
+    std::array<std::vector<int>, 2> hits;
+    On_Small_Stack([&] {
+      for (const u16 pack : {0, 1}) hits[pack] = Hits(pack, query);
+    });
+    EXPECT_THAT(hits[0], ElementsAre(0, 3));
+    EXPECT_THAT(hits[1], ElementsAre(0));
   });
 }
 
