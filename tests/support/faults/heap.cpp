@@ -28,6 +28,16 @@ std::atomic<bool> Was_Struck = false;
 [[gnu::noinline]] void operator delete(void* block) noexcept { std::free(block); }
 [[gnu::noinline]] void operator delete(void* block, size_t /*size*/) noexcept { std::free(block); }
 
+// A sanitizer's own array forms would neither count nor fail, and would not take back these blocks.
+[[gnu::noinline]] void* operator new[](size_t size, const std::nothrow_t& /*unused*/) noexcept {
+  return operator new(size, std::nothrow);
+}
+[[gnu::noinline]] void* operator new[](size_t size) { return operator new(size); }
+[[gnu::noinline]] void operator delete[](void* block) noexcept { std::free(block); }
+[[gnu::noinline]] void operator delete[](void* block, size_t /*size*/) noexcept {
+  std::free(block);
+}
+
 namespace karvelon::test {
 
 long Allocations() { return Count.load(std::memory_order_relaxed); }
