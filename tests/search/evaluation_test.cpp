@@ -301,13 +301,17 @@ TEST(Evaluation, ReadsTheWordHeadsOfAClosedPackInOneTransferEach) {
 TEST(Evaluation, FitsOnASmallStack) {
   Search_Site().Open([] {
     Store_Small_Ring();
-    const QUERY query = Compiled(R"(KEY=(price oil zork "of gold" - blip quux))");
-    std::array<std::vector<int>, 2> hits;
-    On_Small_Stack([&] {
-      for (const u16 pack : {0, 1}) hits[pack] = Hits(pack, query);
-    });
-    EXPECT_THAT(hits[0], ElementsAre(0, 3));
-    EXPECT_THAT(hits[1], ElementsAre(0));
+    for (const char* text : {R"(KEY=(price oil zork "of gold" - blip quux))", "SYM=(IBM)",
+                             "SUBJ=(OIL)", "SUBJ=(NC=001)", "SUBJ=(NL=001)"}) {
+      const QUERY query = Compiled(text);
+      for (const u16 pack : {0, 1}) {
+        const std::vector<int> expected = Hits(pack, query);
+        EXPECT_THAT(expected, testing::Not(IsEmpty())) << text << ", pack " << pack;
+        std::vector<int> hits;
+        On_Small_Stack([&] { hits = Hits(pack, query); });
+        EXPECT_EQ(hits, expected) << text << ", pack " << pack;
+      }
+    }
   });
 }
 

@@ -17,19 +17,22 @@ using testing::Not;
 TEST(Search, ThatMeetsALackOfMemoryFindsNothing) {
   Search_Site().Open([] {
     const std::vector<Story> stories{
-        {.headline = "GOLD PRICE ZORK"}, {.headline = "BLIP QUUX"}, {.headline = "PRICE OF GOLD"}};
+        {.headline = "GOLD PRICE ZORK", .tickers = "IBM", .subjects = "OIL"},
+        {.headline = "BLIP QUUX"},
+        {.headline = "PRICE OF GOLD", .tickers = "IBM", .subjects = "OIL"}};
     Store_Stories(stories);
     Roll_Over();
     Store_Stories(stories);
-    const QUERY query = Compiled(R"(KEY=(price zork "of gold"))");
-    for (const u16 pack : {0, 1}) {
+    for (const char* text :
+         {R"(KEY=(price zork "of gold"))", "SYM=(IBM)", "SUBJ=(OIL)", "SUBJ=(NC=001)"}) {
+      const QUERY query = Compiled(text);
       const Allocation_Sweep search = Fail_Each_Allocation([&] {
         STORY_BMS found = Bms_Range(0, MAX_STORIES - 1);
-        return int{Eval_Query(pack, query, found)};
+        return int{Eval_Query(0, query, found)};
       });
-      EXPECT_THAT(search.failed, Not(IsEmpty())) << "pack " << pack;
-      EXPECT_THAT(search.failed, Each(0)) << "pack " << pack;
-      EXPECT_EQ(search.unfailed, 2) << "pack " << pack;
+      EXPECT_THAT(search.failed, Not(IsEmpty())) << text;
+      EXPECT_THAT(search.failed, Each(0)) << text;
+      EXPECT_EQ(search.unfailed, 2) << text;
     }
   });
 }

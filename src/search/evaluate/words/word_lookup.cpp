@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <cassert>
-#include <memory>
 
 #include "format/records/query.h"
 #include "ingest/words/word_index.h"
+#include "search/evaluate/read_room.h"
 #include "storage/files/transfer.h"
 #include "storage/tables/cur_area.h"
 #include "storage/tables/glob_dict.h"
-#include "storage/tables/memory.h"
 #include "storage/tables/perm_area.h"
 
 namespace karvelon {
@@ -31,25 +30,6 @@ Stretch Span_Of(std::span<const Key> keys, Counts counts = EVERY_KEY) {
   }
   return lowest <= highest ? Stretch{lowest, size_t{highest} - lowest + 1} : Stretch{};
 }
-
-// Memory of the call's own for a read to fill. A read may take much of an index, more than the
-// stack of a caller's thread may hold. It is not cleared first: that cost a search a tenth of its
-// time.
-template <class T>
-class Read_Room {
- public:
-  [[nodiscard]] int Allocate(size_t count) {
-    return Allocating_Quietly([&] {
-      entries_ = std::make_unique_for_overwrite<T[]>(count);
-      count_ = count;
-    });
-  }
-  std::span<T> Entries() const { return {entries_.get(), count_}; }
-
- private:
-  std::unique_ptr<T[]> entries_;
-  size_t count_ = 0;
-};
 
 // The heads of a stretch of an index, by their numbers.
 class Stretch_Of_Heads {
