@@ -1,5 +1,5 @@
 // Memory of a search's own for a read to fill. A read may take much of an index, more than the
-// stack of a caller's thread may hold, and searches run at once, so no buffer can be shared.
+// stack of a caller's thread may hold, and searches run at once, so they share no buffer.
 #pragma once
 
 #include <memory>

@@ -28,7 +28,7 @@ std::atomic<bool> Was_Struck = false;
 [[gnu::noinline]] void operator delete(void* block) noexcept { std::free(block); }
 [[gnu::noinline]] void operator delete(void* block, size_t /*size*/) noexcept { std::free(block); }
 
-// A sanitizer's own array forms would neither count nor fail, and would not take back these blocks.
+// The array forms as well: a sanitizer's own would serve them, neither counting nor failing.
 [[gnu::noinline]] void* operator new[](size_t size, const std::nothrow_t& /*unused*/) noexcept {
   return operator new(size, std::nothrow);
 }
