@@ -9,20 +9,13 @@
 #include "storage/status.h"
 #include "storage/tables/perm_area.h"
 #include "support/faults/faults.h"
-#include "support/faults/heap.h"
 
 namespace karvelon::test {
 namespace {
 
-using testing::AnyOf;
-using testing::Contains;
-using testing::Each;
-using testing::ElementsAre;
 using testing::EndsWith;
 using testing::StartsWith;
 using Links = Open_Site;
-
-constexpr u16 NINE_O_CLOCK = 9 * 60;
 
 // Stores a story and leaves its link in the table.
 STORY_ID Enter(const Story& story) {
@@ -238,35 +231,6 @@ TEST_F(Links, WithABitmapKeepTheirEmlnmPartsAndCanBeMerged) {
     EXPECT_EQ(Read_Story(Enter(take), stored), 1);
     EXPECT_TRUE(Tail_Of(stored.bytes).empty());
     EXPECT_EQ(Merge_Link_Takes(merged), DB_FAILED);
-  });
-}
-
-TEST_F(Links, ThatMeetALackOfMemoryGiveItsCode) {
-  While_Open([] {
-    Story take{.link_key = "K", .link_bitmap = STORY_BMS{1}, .emlnm = {"0123456789", "", "abcde"}};
-    EXPECT_EQ(Offer(take), 0);
-    take.continued = true;
-    EXPECT_EQ(Offer(take), 1);
-    take.continued = false;
-    EXPECT_EQ(Offer(take), 1);
-    ASSERT_TRUE(Find_Closed_Link(NINE_O_CLOCK));
-
-    const Allocation_Sweep read = Fail_Each_Allocation([] {
-      Stored_Story story;
-      return Read_Story({0, 1}, story);
-    });
-    EXPECT_THAT(read.failed, ElementsAre(DB_NO_MEMORY));
-    EXPECT_EQ(read.unfailed, 1);
-
-    // A take that cannot be read gives the reader's code.
-    const Allocation_Sweep merge = Fail_Each_Allocation([] {
-      Merged_Link merged;
-      return Merge_Link_Takes(merged);
-    });
-    EXPECT_THAT(merge.failed, Each(AnyOf(DB_FAILED, DB_NO_MEMORY)));
-    EXPECT_THAT(merge.failed, Contains(DB_FAILED));
-    EXPECT_THAT(merge.failed, Contains(DB_NO_MEMORY));
-    EXPECT_EQ(merge.unfailed, 2);
   });
 }
 

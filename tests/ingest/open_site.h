@@ -54,6 +54,9 @@ inline std::string Stored_Text(STORY_ID id) {
   return rc > 0 ? Expanded(story) : "failure " + std::to_string(rc);
 }
 
+// The minute of the day of a story that gives no time.
+constexpr u16 NINE_O_CLOCK = 9 * 60;
+
 inline DB_TIME March(u8 day, u8 hour = 9, u8 minute = 0) {
   return {.hour = hour, .minute = minute, .second = 0, .year = 1996, .month = 3, .day = day};
 }

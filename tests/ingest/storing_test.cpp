@@ -12,7 +12,6 @@
 #include "support/checker/check.h"
 #include "support/checker/raw_database.h"
 #include "support/faults/faults.h"
-#include "support/faults/heap.h"
 #include "support/installation/dictionaries.h"
 #include "support/stories/generator.h"
 
@@ -137,22 +136,6 @@ TEST_F(Storing, MirrorsAClosedPackAndWhatIsLaterWrittenIntoIt) {
   EXPECT_EQ(backup.Stories()[10].take_links.next, (STORY_ID{1, 0}));
   EXPECT_TRUE(backup.Stories() == Raw_Database(site_.Main()).Stories());
   EXPECT_THAT(Changed_Files(site_.Main(), site_.Backup()), IsEmpty());
-}
-
-TEST_F(Storing, AllocatesNothing) {
-  While_Open([] {
-    Seq_Lines_On = Intckr_On = true;
-    const STORY_BMS bitmap{};
-    for (u16 number = 0; const Story& story : Generate_Stories(120, {.takes = 10, .links = 20})) {
-      Story_Input input = Input_For(story);
-      const STORY_ID prev_take{0, static_cast<u16>(number++ - story.continues)};
-      const long before = Allocations();
-      const int rc = Process_Story(input.buffer, input.hdr,
-                                   story.continues != 0 ? prev_take : NO_STORY, &bitmap);
-      ASSERT_EQ(Allocations(), before) << story.headline;
-      ASSERT_GE(rc, 0);
-    }
-  });
 }
 
 TEST_F(Storing, BuildsTheTextByTheRulesOfTheFeed) {

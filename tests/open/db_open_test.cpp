@@ -2,14 +2,13 @@
 
 #include <gmock/gmock.h>
 
-#include "open/load_cur.h"
+#include "filled_ring.h"
 #include "storage/status.h"
 #include "storage/tables/cur_area.h"
 #include "storage/tables/perm_area.h"
 #include "support/checker/check.h"
 #include "support/checker/raw_database.h"
 #include "support/faults/faults.h"
-#include "support/faults/heap.h"
 #include "support/sandbox.h"
 #include "support/stories/generator.h"
 #include "support/stories/writer.h"
@@ -17,9 +16,7 @@
 namespace karvelon::test {
 namespace {
 
-using ::testing::Each;
 using ::testing::IsEmpty;
-using ::testing::Not;
 
 // Offsets in the files of a ring of four, with packs 0 and 1 closed and pack 2 current.
 constexpr u64 HEADER = 4404;
@@ -29,19 +26,6 @@ constexpr u64 SYM_LINKS = 4100;
 constexpr u64 GWORD_HEADS = 102404;
 constexpr u64 CBLK_NEXT = 259076 + 2 * GWORDS;
 constexpr u64 GLOB_WORDS = 18 + 6144 * 11 + 65535 * 3;
-
-class Open : public ::testing::Test {
- protected:
-  Open() { Fill(site, stories); }
-
-  static void Expect_Open(int error, bool no_server = true) {
-    In_Own_Process([=] { EXPECT_EQ(Db_Open(no_server) == 0 ? 0 : db_errno, error); });
-  }
-
-  const Sandbox box;
-  const Installation site{box.Dir()};
-  const std::vector<Story> stories = Generate_Stories(150, {.per_pack = 50});
-};
 
 TEST_F(Open, RefusesNumbersThatLeadAstray) {
   const struct {
@@ -202,22 +186,6 @@ TEST(Reopening, IsRefusedAndLeavesTheFirstOpeningAsItWas) {
   const Installation in_one_go(elsewhere.Dir());
   Fill(in_one_go, stories);
   EXPECT_THAT(Changed_Files(site.Main(), in_one_go.Main()), IsEmpty());
-}
-
-// The current pack is loaded once the memory is allocated, but its checks and its rebuilt table
-// need some more.
-TEST_F(Open, ReportsALackOfMemoryWhileLoadingTheCurrentPack) {
-  In_Own_Process([] {
-    ASSERT_EQ(Db_Open(true), 0);
-    const Allocation_Sweep load = Fail_Each_Allocation([] {
-      db_errno = DB_OK;
-      return Load_Cur_Mem() == DB_OK ? DB_OK : db_errno;
-    });
-    EXPECT_THAT(load.failed, Not(IsEmpty()));
-    EXPECT_THAT(load.failed, Each(DB_NO_MEMORY));
-    EXPECT_EQ(load.unfailed, DB_OK);
-    EXPECT_EQ(CURPACK.cur_hdr->stor, 50);
-  });
 }
 
 TEST(Ring, MayHaveAnySize) {

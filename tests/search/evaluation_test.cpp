@@ -14,6 +14,7 @@
 #include "storage/tables/perm_area.h"
 #include "storage/tables/stored_objects.h"
 #include "support/faults/faults.h"
+#include "support/faults/small_stack.h"
 #include "support/installation/dictionaries.h"
 #include "support/stories/generator.h"
 #include "support/stories/vocabulary.h"
@@ -293,6 +294,24 @@ TEST(Evaluation, ReadsTheWordHeadsOfAClosedPackInOneTransferEach) {
     EXPECT_EQ(reads_of(Core_Postings(0).heads), 1);
     EXPECT_EQ(reads_of(Word_Postings(0).heads), 1);
     EXPECT_EQ(reads_of(Gword_List_Area(0)), 1);
+  });
+}
+
+// A search runs on its caller's thread, whatever stack that has.
+TEST(Evaluation, FitsOnASmallStack) {
+  Search_Site().Open([] {
+    Store_Small_Ring();
+    for (const char* text : {R"(KEY=(price oil zork "of gold" - blip quux))", "SYM=(IBM)",
+                             "SUBJ=(OIL)", "SUBJ=(NC=001)", "SUBJ=(NL=001)"}) {
+      const QUERY query = Compiled(text);
+      for (const u16 pack : {0, 1}) {
+        const std::vector<int> expected = Hits(pack, query);
+        EXPECT_THAT(expected, testing::Not(IsEmpty())) << text << ", pack " << pack;
+        std::vector<int> hits;
+        On_Small_Stack([&] { hits = Hits(pack, query); });
+        EXPECT_EQ(hits, expected) << text << ", pack " << pack;
+      }
+    }
   });
 }
 

@@ -1,6 +1,7 @@
 #include "search/evaluate/references.h"
 
 #include "ingest/terms/symbol_index.h"
+#include "search/evaluate/read_room.h"
 #include "storage/files/transfer.h"
 #include "storage/tables/cur_area.h"
 #include "storage/tables/perm_area.h"
@@ -19,11 +20,12 @@ STORY_BMS Stories_Referred_To(std::span<const Ref> refs, auto is_sought) {
   return stories;
 }
 
-// Gives the part of the buffer that was filled: none of it when the read fails.
-template <class Ref, size_t Capacity>
-std::span<const Ref> Read_Stretch(Region slot, Stretch stretch, std::array<Ref, Capacity>& buffer) {
-  const std::span refs = std::span(buffer).first(stretch.count);
-  if (refs.empty()) return {};
+// Gives the references read into `room`: none when the read or the room fails.
+template <class Ref>
+std::span<const Ref> Read_Stretch(Region slot, Stretch stretch, Read_Room<Ref>& room) {
+  if (stretch.count == 0 || stretch.count * sizeof(Ref) > slot.size) return {};
+  if (room.Allocate(stretch.count) != DB_OK) return {};
+  const std::span refs = room.Entries();
   const Region place = slot.Items<Ref>(stretch.first, stretch.count);
   if (Read_Region(place, Bytes_Of(refs)) != DB_OK) return {};
   return refs;
@@ -46,18 +48,18 @@ STORY_BMS Stories_With_Symbol(u16 pack, u32 code) {
   if (!symbol) return {};
   if (pack == CURPACK.cur_packid) return Walk_Symbol_Tree(*symbol);
 
-  std::array<SYM_REF, MAX_SYM_REFS> buffer;
+  Read_Room<SYM_REF> room;
   const Stretch stretch = Sparse_Sym[pack].Stretch_For(*symbol, *symbol, Pack_Hdrs[pack].syms);
-  return Scan_Symbol_Block(*symbol, Read_Stretch(Date_Idx_Slot(pack), stretch, buffer));
+  return Scan_Symbol_Block(*symbol, Read_Stretch(Date_Idx_Slot(pack), stretch, room));
 }
 
 STORY_BMS Stories_With_Subject(u16 pack, u16 lo, u16 hi) {
   if (lo == NONE || hi == NONE) return {};
   if (pack == CURPACK.cur_packid) return Scan_Subject_Refs_Cur(lo, hi);
 
-  std::array<SUBJ_REF, MAX_SUBJ_REFS> buffer;
+  Read_Room<SUBJ_REF> room;
   const Stretch stretch = Sparse_Subj[pack].Stretch_For(lo, hi, Pack_Hdrs[pack].subj);
-  return Scan_Subject_Block(lo, hi, Read_Stretch(Subj_Idx_Slot(pack), stretch, buffer));
+  return Scan_Subject_Block(lo, hi, Read_Stretch(Subj_Idx_Slot(pack), stretch, room));
 }
 
 STORY_BMS Walk_Symbol_Tree(i16 symbol) {

@@ -28,6 +28,16 @@ std::atomic<bool> Was_Struck = false;
 [[gnu::noinline]] void operator delete(void* block) noexcept { std::free(block); }
 [[gnu::noinline]] void operator delete(void* block, size_t /*size*/) noexcept { std::free(block); }
 
+// The array forms as well: a sanitizer's own would serve them, neither counting nor failing.
+[[gnu::noinline]] void* operator new[](size_t size, const std::nothrow_t& /*unused*/) noexcept {
+  return operator new(size, std::nothrow);
+}
+[[gnu::noinline]] void* operator new[](size_t size) { return operator new(size); }
+[[gnu::noinline]] void operator delete[](void* block) noexcept { std::free(block); }
+[[gnu::noinline]] void operator delete[](void* block, size_t /*size*/) noexcept {
+  std::free(block);
+}
+
 namespace karvelon::test {
 
 long Allocations() { return Count.load(std::memory_order_relaxed); }

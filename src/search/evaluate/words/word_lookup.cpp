@@ -5,6 +5,7 @@
 
 #include "format/records/query.h"
 #include "ingest/words/word_index.h"
+#include "search/evaluate/read_room.h"
 #include "storage/files/transfer.h"
 #include "storage/tables/cur_area.h"
 #include "storage/tables/glob_dict.h"
@@ -30,14 +31,21 @@ Stretch Span_Of(std::span<const Key> keys, Counts counts = EVERY_KEY) {
   return lowest <= highest ? Stretch{lowest, size_t{highest} - lowest + 1} : Stretch{};
 }
 
-// Puts the heads of a stretch at their numbers in `buffer`.
-template <size_t Capacity>
-int Read_Stretch_Of_Heads(u16 pack, Word_Index index, Stretch stretch,
-                          std::array<WORD_REF, Capacity>& buffer) {
-  if (stretch.count == 0) return DB_OK;
-  return Read_Heads(pack, index, stretch.first,
-                    std::span(buffer).subspan(stretch.first, stretch.count));
-}
+// The heads of a stretch of an index, by their numbers.
+class Stretch_Of_Heads {
+ public:
+  [[nodiscard]] int Read(u16 pack, Word_Index index, Stretch stretch) {
+    first_ = stretch.first;
+    if (stretch.count == 0) return DB_OK;
+    if (const int rc = room_.Allocate(stretch.count)) return rc;
+    return Read_Heads(pack, index, first_, room_.Entries());
+  }
+  const WORD_REF& operator[](size_t number) const { return room_.Entries()[number - first_]; }
+
+ private:
+  size_t first_ = 0;
+  Read_Room<WORD_REF> room_;
+};
 
 // Each global word's place in a closed pack's list, which is also the number of its head; nothing
 // where it is not listed. One read brings the part of the list that can hold them all.
@@ -49,9 +57,10 @@ int Find_In_Gword_List(u16 pack, std::span<const Key> words, std::span<Key> plac
       Sparse_Gword[pack].Stretch_For(wanted.first, highest, Pack_Hdrs[pack].gwrd);
   if (count == 0) return DB_OK;
 
-  std::array<u16, MAX_WORD_REFS> buffer;
-  if (count > buffer.size()) return DB_READ_FAILED;
-  const std::span list = std::span(buffer).first(count);
+  if (count > MAX_WORD_REFS) return DB_READ_FAILED;
+  Read_Room<u16> room;
+  if (const int rc = room.Allocate(count)) return rc;
+  const std::span list = room.Entries();
   if (const int rc = Read_Region(Gword_List_Area(pack).Items<u16>(first, count), Bytes_Of(list))) {
     return rc;
   }
@@ -91,10 +100,8 @@ int Literal_Word_Records_In_Pack(u16 pack, std::span<const Text_Key> texts,
   const std::span heads = std::span(buffer).first(texts.size());
   if (const int rc = Find_Literal_Heads(pack, texts, heads)) return rc;
 
-  std::array<WORD_REF, MAX_WORD_REFS> records;
-  if (const int rc = Read_Stretch_Of_Heads(pack, Word_Index::Other, Span_Of(heads), records)) {
-    return rc;
-  }
+  Stretch_Of_Heads records;
+  if (const int rc = records.Read(pack, Word_Index::Other, Span_Of(heads))) return rc;
   for (size_t i = 0; i < texts.size(); ++i) {
     if (heads[i]) words[i] = {pack, Word_Index::Other, records[*heads[i]]};
   }
@@ -131,9 +138,8 @@ int Core_Word_Records(u16 pack, std::span<const std::optional<u16>> codes,
   const bool closed = pack != CURPACK.cur_packid;
   const auto is_read = [=](u16 code) { return !closed || code < CORE_WORDS; };
 
-  std::array<WORD_REF, CORE_CODES> records;
-  const Stretch stretch = Span_Of(codes, is_read);
-  if (const int rc = Read_Stretch_Of_Heads(pack, Word_Index::Core, stretch, records)) return rc;
+  Stretch_Of_Heads records;
+  if (const int rc = records.Read(pack, Word_Index::Core, Span_Of(codes, is_read))) return rc;
   for (size_t i = 0; i < codes.size(); ++i) {
     if (!codes[i]) continue;
     const u16 code = *codes[i];

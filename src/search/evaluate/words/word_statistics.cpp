@@ -1,6 +1,7 @@
 #include "search/evaluate/words/word_statistics.h"
 
 #include "platform/host/console.h"
+#include "search/evaluate/read_room.h"
 #include "search/evaluate/words/occurrences.h"
 #include "storage/story_store.h"
 #include "storage/tables/cur_area.h"
@@ -35,9 +36,11 @@ int Count_Word(const Pack_Word& word, bool once_per_story, std::span<u32> figure
 }
 
 int Count_Hits(u16 pack, const Tally& tally, std::span<u32> figures) {
-  std::array<WORD_REF, CORE_WORDS> buffer;
+  Read_Room<WORD_REF> room;
+  if (const int rc = room.Allocate(std::min<size_t>(CORE_WORDS, tally.heads))) return rc;
+  const std::span buffer = room.Entries();
   for (size_t first = 0; first < tally.heads; first += buffer.size()) {
-    const std::span heads = std::span(buffer).first(std::min(buffer.size(), tally.heads - first));
+    const std::span heads = buffer.first(std::min(buffer.size(), tally.heads - first));
     if (const int rc = Read_Heads(pack, tally.index, first, heads)) return rc;
     for (const WORD_REF& head : heads) {
       if (head.count > tally.most_occurrences) continue;
