@@ -266,7 +266,7 @@ TEST(Rules, ADamagedBlockCostsItsOwnStoryOnly) {
   const Story story{.body = std::string(900, '.') + "\r\n"};
   const Site site(std::vector<Story>(6, story));
   const auto offsets = Peek<std::array<u16, 7>>(site.Backup() / "np0", 0);
-  site.Poke_Backup(Text_Area(0), offsets[0], LZW_BLOCK{.total = 0xF801, .stored = offsets[1]});
+  site.Poke_Backup(Text_Area(0), offsets[0], LZW_BLOCK{.total = 0xF804, .stored = offsets[1]});
   site.Poke_Backup(Text_Area(0), offsets[1], LZW_BLOCK{.total = 900, .stored = 800});
   site.Poke_Backup(Text_Area(0), offsets[3] + sizeof(LZW_BLOCK), u32{0xFFFFFFFF});
   site.Poke_Backup(Text_Offsets_Area(0), 6 * sizeof(u16), static_cast<u16>(offsets[5] + 0xF800));

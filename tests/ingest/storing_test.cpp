@@ -1,5 +1,7 @@
 #include "format/keys.h"
+#include "ingest/parse/header_lines.h"
 #include "ingest/parse/headline_check.h"
+#include "ingest/parse/story_text.h"
 #include "ingest/process_story.h"
 #include "ingest/records/story_records.h"
 #include "ingest/story_state.h"
@@ -229,8 +231,9 @@ TEST_F(Storing, RefusesBadStoriesAndGoesOnWithTheNext) {
       EXPECT_EQ(Process_Story(std::span(input.buffer).first(size), input.hdr), DB_OUT_OF_RANGE);
     }
 
+    // Uncompressed, the longest text is the one whose block, head and all, stays below the limit.
     CMIN_BYTES = TEXT_LIMIT;
-    const size_t longest = TEXT_LIMIT - 1 - 28 - Expected_Text({}).size();
+    const size_t longest = TEXT_LIMIT - 1 - sizeof(LZW_BLOCK) - (Expected_Text({}).size() + 1);
     EXPECT_EQ(Offer({.body = std::string(longest + 1, '.')}), DB_TOO_LONG);
     // With its block this one fits the text buffer, but not once it has a stored text's head.
     Story blocked{.continued = true, .link_bitmap = STORY_BMS{}};
@@ -254,7 +257,8 @@ TEST_F(Storing, KeepsRoomForTheTickersThatTheBodyMayAdd) {
     tickers += "(" + symbol + ") ";
     listed += " " + symbol;
   }
-  const size_t longest = TEXT_LIMIT - 1 - 28 - Expected_Text({}).size();
+  const size_t longest = TEXT_LIMIT - 1 - sizeof(LZW_BLOCK) - (Expected_Text({}).size() + 1);
+  const size_t room = TICKER_LABEL.size() + MAX_TICKER_TEXT + LINE_END.size();
   const std::string as_came(250, '?');  // indexes nothing, but is kept beside the body's tickers
   const struct {
     bool international, intckr;
@@ -264,10 +268,10 @@ TEST_F(Storing, KeepsRoomForTheTickersThatTheBodyMayAdd) {
   } cases[] = {
       {false, false, longest, "", 0},
       {true, false, longest, "", DB_TOO_LONG},
-      {true, false, longest - 108, "", DB_TOO_LONG},
-      {true, false, longest - 109, "", 0},
-      {true, true, longest - 109, as_came, DB_TOO_LONG},
-      {true, true, longest - 109 - 261, as_came, 0},
+      {true, false, longest - room + 1, "", DB_TOO_LONG},
+      {true, false, longest - room, "", 0},
+      {true, true, longest - room, as_came, DB_TOO_LONG},
+      {true, true, longest - room - 261, as_came, 0},
   };
   While_Open([&] {
     CMIN_BYTES = TEXT_LIMIT;
