@@ -125,6 +125,50 @@ TEST_F(Storing, WithSavesAndReopeningsInBetweenEqualsStoringInOneGo) {
   EXPECT_THAT(Changed_Files(site_.Main(), piecemeal.Main()), IsEmpty());
 }
 
+// A refused story takes its subjects, categories and tickers back out of the pack, or the next
+// story would get them. The way to a subject's newest reference must lead back too: the next story
+// puts GRNS in the slot of the refused story's OIL, and then indexes OIL.
+TEST_F(Storing, ARefusedStoryLeavesThePackAsIfItHadNeverCome) {
+  const std::string too_long(TEXT_LIMIT, '.');
+  std::vector<std::pair<Story, int>> offered{
+      {{.body = "Oil rose.\r\n", .tickers = "IBM", .subjects = "OIL"}, 0},
+      {{.body = too_long, .tickers = "ZZQX IBM", .subjects = "OIL GRNS AFRC"}, DB_TOO_LONG},
+      {{.body = "Grain fell.\r\n", .tickers = "GM IBM", .subjects = "GRNS OIL"}, 0},
+  };
+  // Local symbols up to one short of the table's end. A new one then finds the table full.
+  for (int symbol = 0; symbol < MAX_LOCAL_SYMS - 3;) {
+    std::string tickers;
+    for (int n = 0; n < 25 && symbol < MAX_LOCAL_SYMS - 3; ++n, ++symbol) {
+      tickers += {static_cast<char>('Q' + symbol / 676), static_cast<char>('A' + symbol / 26 % 26),
+                  static_cast<char>('A' + symbol % 26), ' '};
+    }
+    offered.push_back({{.tickers = tickers, .subjects = "GOLD"}, 0});
+  }
+  offered.push_back({{.tickers = "IBM NEWX", .subjects = "OIL CA"}, DB_PACK_FULL});
+  offered.push_back({{.body = too_long, .tickers = "GM", .subjects = "GOLD OIL"}, DB_TOO_LONG});
+  offered.push_back({{.body = "Oil fell.\r\n", .tickers = "IBM", .subjects = "CA OIL GOLD"}, 0});
+
+  While_Open([&] {
+    for (const auto& [story, result] : offered) {
+      if (result == 0) {
+        Store_Story(story);
+      } else {
+        ASSERT_EQ(Offer(story), result) << story.subjects;
+      }
+    }
+    ASSERT_EQ(CURPACK.cur_hdr->lsym, MAX_LOCAL_SYMS - 1);
+    Save_Database();
+  });
+  std::vector<Story> kept;
+  for (const auto& [story, result] : offered) {
+    if (result == 0) kept.push_back(story);
+  }
+  const Sandbox elsewhere;
+  const Installation without(elsewhere.Dir(), {.packs = 4, .maps = Maps()});
+  Fill(without, kept);
+  EXPECT_THAT(Changed_Files(site_.Main(), without.Main()), IsEmpty());
+}
+
 TEST_F(Storing, MirrorsAClosedPackAndWhatIsLaterWrittenIntoIt) {
   auto stories = Generate_Stories(150, {.takes = 10, .links = 20});
   stories.push_back({.time = stories.back().time, .continues = 140, .starts_pack = true});
