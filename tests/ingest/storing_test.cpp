@@ -290,6 +290,32 @@ TEST_F(Storing, RefusesBadStoriesAndGoesOnWithTheNext) {
   });
 }
 
+// By the text that it gets: the line end that its head gets counts, and so do its NUL and the
+// labelled lines that are written, and nothing else. A text that is not compressed must fit with
+// its block's head. One too long is refused before anything is indexed.
+TEST_F(Storing, JudgesAStoryByTheLengthOfItsText) {
+  While_Open([] {
+    for (const bool raw : {false, true}) {
+      CMIN_BYTES = raw ? TEXT_LIMIT : 800;
+      const size_t bound = TEXT_LIMIT - (raw ? sizeof(LZW_BLOCK) : 0);
+      for (const std::string head : {"H\r\n\r\n", "H\r\n", "H", ""}) {
+        for (const bool labelled : {false, true}) {
+          Story story{.tickers = labelled ? "IBM" : "",
+                      .subjects = labelled ? "OIL" : "",
+                      .head = head};
+          story.body.assign(bound - (Expected_Text(story).size() + 1), '.');
+          const std::string before = Stored_Form(*CURPACK.cur_hdr);
+          EXPECT_EQ(Offer(story), DB_TOO_LONG) << raw << head << labelled;
+          EXPECT_TRUE(Stored_Form(*CURPACK.cur_hdr) == before) << raw << head << labelled;
+          story.body.pop_back();
+          const STORY_ID id = Store_Story(story);
+          EXPECT_TRUE(Stored_Text(id) == Expected_Text(story)) << raw << head << labelled;
+        }
+      }
+    }
+  });
+}
+
 // With Intl_Tickers_On the body's tickers join the ticker line only once the text is built, so room
 // is kept for the longest ticker line, and for the line as it came beside it. A story refused for
 // its length leaves the pack as it was, block or no block.
