@@ -83,7 +83,8 @@ size_t Text_Length(const Text_Parts& text) {
   const size_t as_came = tickers != 0 ? Intckr_Text(text.ticker_line).size() : 0;
   return text.head.size() + head_end + text.body.size() + std::strlen(Seq_Line.data()) +
          text.trailer.size() + Labelled_Length(INTCKR_LABEL, as_came) +
-         Labelled_Length(TICKER_LABEL, tickers) + Labelled_Length(SUBJECT_LABEL, Subject_Text.size());
+         Labelled_Length(TICKER_LABEL, tickers) +
+         Labelled_Length(SUBJECT_LABEL, Subject_Text.size());
 }
 
 // A text is read back while it stays below the limit with its NUL. One too short to be compressed

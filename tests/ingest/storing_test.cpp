@@ -300,9 +300,8 @@ TEST_F(Storing, JudgesAStoryByTheLengthOfItsText) {
       const size_t bound = TEXT_LIMIT - (raw ? sizeof(LZW_BLOCK) : 0);
       for (const std::string head : {"H\r\n\r\n", "H\r\n", "H", ""}) {
         for (const bool labelled : {false, true}) {
-          Story story{.tickers = labelled ? "IBM" : "",
-                      .subjects = labelled ? "OIL" : "",
-                      .head = head};
+          Story story{
+              .tickers = labelled ? "IBM" : "", .subjects = labelled ? "OIL" : "", .head = head};
           story.body.assign(bound - (Expected_Text(story).size() + 1), '.');
           const std::string before = Stored_Form(*CURPACK.cur_hdr);
           EXPECT_EQ(Offer(story), DB_TOO_LONG) << raw << head << labelled;
