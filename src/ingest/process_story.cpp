@@ -73,8 +73,9 @@ size_t Labelled_Length(std::string_view label, size_t content) {
 }
 
 // The length of the text that Process_Text builds, without its NUL: exact, unless the feed's rules
-// shorten the head or the body. Before the body is indexed, which with Intl_Tickers_On may still
-// add tickers, the ticker line is taken at its longest, with the line as it came beside it.
+// or a NUL shorten a part, and never short of it. Before the body is indexed, which with
+// Intl_Tickers_On may still add tickers, the ticker line is taken at its longest, with the line as
+// it came beside it.
 size_t Text_Length(const Text_Parts& text) {
   const size_t head_end = text.head.empty()                 ? BLANK_LINE.size()
                           : text.head.ends_with(BLANK_LINE) ? 0
@@ -88,8 +89,8 @@ size_t Text_Length(const Text_Parts& text) {
 }
 
 // A text is read back while it stays below the limit with its NUL. One too short to be compressed
-// is stored with the block's head in front, and must stay below it so as well. Judged this way, a
-// text that a clean-up stores again fits again, and one too long is found so before its words are
+// is stored with the block's head in front, and must stay below it so as well. Judged so, a text
+// fits again when a clean-up stores it again, and one too long is found so before its words are
 // indexed.
 bool Fits_Text_Limit(const Text_Parts& text) {
   const size_t length = Text_Length(text) + 1;
