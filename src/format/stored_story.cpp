@@ -5,7 +5,8 @@ namespace karvelon {
 bool Has_Sound_Text_Block(Const_Bytes story) {
   if (story.size() <= sizeof(LZW_BLOCK)) return false;
   const auto [total, stored] = Load<LZW_BLOCK>(story);
-  return total <= TEXT_LIMIT && stored > sizeof(LZW_BLOCK) && stored <= total &&
+  // The expanded text stays below the limit with its NUL, and the block's head comes on top.
+  return total < TEXT_LIMIT + sizeof(LZW_BLOCK) && stored > sizeof(LZW_BLOCK) && stored <= total &&
          stored <= story.size() && story[stored - 1] == 0;
 }
 

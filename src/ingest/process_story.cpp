@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "format/keys.h"
+#include "format/lzw.h"
 #include "ingest/links/linking.h"
 #include "ingest/parse/header_lines.h"
 #include "ingest/parse/headline_check.h"
@@ -25,9 +26,6 @@ namespace {
 
 constexpr std::string_view INTCKR_LABEL = ":INTCKR:";
 constexpr size_t MAX_INTCKR_LENGTH = 255;
-
-// The allowance for the blank line, and for the labels and ends of the ticker and subject lines.
-constexpr size_t TEXT_OVERHEAD = 28;
 
 // Empty without Seq_Lines_On. A headline's prefix is the number in it, with the blank behind.
 std::array<char, 128> Seq_Line;
@@ -63,13 +61,6 @@ void Choose_Index_Filters(const NEW_STORY_HDR& hdr) {
   }
 }
 
-int Index_Header_Lines(const Text_Parts& text) {
-  Subject_Text.Clear();
-  Ticker_Text.Clear();
-  if (const int rc = Parse_Subject_Line(text.subject_line)) return rc;
-  return Parse_Ticker_Line(text.ticker_line);
-}
-
 // The tickers as they came. They are kept only beside tickers that were indexed.
 std::string_view Intckr_Text(std::string_view line) {
   if (!Intckr_On || !line.starts_with(TICKER_LABEL)) return {};
@@ -77,16 +68,47 @@ std::string_view Intckr_Text(std::string_view line) {
   return Up_To_Nul(line.substr(0, line.find_last_not_of(LINE_END) + 1));
 }
 
-// Judged before the body is indexed, which with Intl_Tickers_On may still add tickers: room is then
-// kept for the longest ticker line, and for the line as it came. Found too long only after the
-// indexing, a story would leave its words behind under a number that it never gets.
-bool Fits_Text_Limit(const Text_Parts& text) {
+size_t Labelled_Length(std::string_view label, size_t content) {
+  return content == 0 ? 0 : label.size() + content + LINE_END.size();
+}
+
+// The length of the text that Process_Text builds, without its NUL: exact, unless the feed's rules
+// or a NUL shorten a part, and never short of it. Before the body is indexed, which with
+// Intl_Tickers_On may still add tickers, the ticker line is taken at its longest, with the line as
+// it came beside it.
+size_t Text_Length(const Text_Parts& text) {
+  const size_t head_end = text.head.empty()                 ? BLANK_LINE.size()
+                          : text.head.ends_with(BLANK_LINE) ? 0
+                                                            : LINE_END.size();
   const size_t tickers = Intl_Tickers_On ? MAX_TICKER_TEXT : Ticker_Text.size();
-  size_t length = text.head.size() + text.body.size() + text.trailer.size() + tickers +
-                  Subject_Text.size() + std::strlen(Seq_Line.data()) + TEXT_OVERHEAD;
   const size_t as_came = tickers != 0 ? Intckr_Text(text.ticker_line).size() : 0;
-  if (as_came != 0) length += INTCKR_LABEL.size() + as_came + LINE_END.size();
-  return length < TEXT_LIMIT;
+  return text.head.size() + head_end + text.body.size() + std::strlen(Seq_Line.data()) +
+         text.trailer.size() + Labelled_Length(INTCKR_LABEL, as_came) +
+         Labelled_Length(TICKER_LABEL, tickers) +
+         Labelled_Length(SUBJECT_LABEL, Subject_Text.size());
+}
+
+// A text is read back while it stays below the limit with its NUL. One too short to be compressed
+// is stored with the block's head in front, and must stay below it so as well. Judged so, a text
+// fits again when a clean-up stores it again, and one too long is found so before its words are
+// indexed.
+bool Fits_Text_Limit(const Text_Parts& text) {
+  const size_t length = Text_Length(text) + 1;
+  const bool raw = length - 1 <= CMIN_BYTES;
+  return length + (raw ? sizeof(LZW_BLOCK) : 0) < TEXT_LIMIT;
+}
+
+// Indexes the subject and ticker lines of a story that fits, and of no other: what a refused
+// story's lines indexed is taken out again.
+int Index_Header_Lines(const Text_Parts& text) {
+  const Header_Terms before = Count_Header_Terms();
+  Subject_Text.Clear();
+  Ticker_Text.Clear();
+  int rc = Parse_Subject_Line(text.subject_line);
+  if (rc == DB_OK) rc = Parse_Ticker_Line(text.ticker_line);
+  if (rc == DB_OK && !Fits_Text_Limit(text)) rc = DB_TOO_LONG;
+  if (rc != DB_OK) Forget_Header_Terms(before);
+  return rc;
 }
 
 void Append_Labelled_Line(std::string_view label, std::string_view content) {
@@ -181,7 +203,6 @@ int Process_Story(Const_Bytes stybuf, NEW_STORY_HDR& hdr, STORY_ID prev_take,
   Choose_Index_Filters(hdr);
   Format_Seq_Line(parts);
   if (const int rc = Index_Header_Lines(*text)) return rc;
-  if (!Fits_Text_Limit(*text)) return DB_TOO_LONG;
   if (const int rc = Process_Text(*text)) return rc;
   return Store_Story(stybuf, hdr, prev_take, link_bitmap);
 }

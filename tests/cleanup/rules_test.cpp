@@ -172,6 +172,39 @@ TEST(Rules, LongLinesAndLongTextsComeThroughUnchanged) {
   for (size_t i = 0; i < input.size(); ++i) EXPECT_EQ(stories[i].text, Expected_Text(input[i]));
 }
 
+// At the largest length that storing takes, by the old rule and by the exact length, whatever line
+// end the head gets. A story without a head but with ticker and subject lines, at the old rule's
+// largest, is stored in a block whose stated length is 63489.
+TEST(Rules, TheLongestStoriesThatCanBeStoredComeThroughUnchanged) {
+  constexpr size_t OLD_ALLOWANCE = 28;  // for the head's end and the labelled lines, and the NUL
+  const auto with_body = [](Story story, size_t length) {
+    story.body = "Wheat rose.\r\n" + std::string(length - 13, '.');
+    return story;
+  };
+  std::vector<Story> input;
+  for (const std::string head : {"H\r\n", ""}) {
+    for (const bool labelled : {false, true}) {
+      const Story story{.tickers = labelled ? "IBM GM" : "",
+                        .subjects = labelled ? "OIL GRNS" : "",
+                        .head = head};
+      const size_t lines = labelled ? story.tickers.size() + 1 + story.subjects.size() + 1 : 0;
+      input.push_back(with_body(story, TEXT_LIMIT - 1 - OLD_ALLOWANCE - head.size() - lines));
+      input.push_back(with_body(story, TEXT_LIMIT - 1 - (Expected_Text(story).size() + 1)));
+    }
+  }
+  const Site site(input);
+  const std::vector<Raw_Story> stored = site.Stories();
+  ASSERT_EQ(stored.size(), input.size());
+  EXPECT_EQ(stored[6].text.size() + 1 + sizeof(LZW_BLOCK), 63489);
+  site.Clean_Up();
+
+  const std::vector<Raw_Story> stories = site.Stories();
+  ASSERT_EQ(stories.size(), input.size());
+  EXPECT_TRUE(stories == stored);
+  for (size_t i = 0; i < input.size(); ++i) EXPECT_EQ(stories[i].text, Expected_Text(input[i]));
+  EXPECT_EQ(stories[7].text.size() + 1, TEXT_LIMIT - 1);
+}
+
 TEST(Rules, LabelledLinesMoveBehindTheBody) {
   const Site site(
       {{.body = ":SUBJECT: OIL\r\n:SUBJECT: COAL\r\none\r\n:TICKER: IBM\r\n:INTCKR:X\r\n"
@@ -266,7 +299,7 @@ TEST(Rules, ADamagedBlockCostsItsOwnStoryOnly) {
   const Story story{.body = std::string(900, '.') + "\r\n"};
   const Site site(std::vector<Story>(6, story));
   const auto offsets = Peek<std::array<u16, 7>>(site.Backup() / "np0", 0);
-  site.Poke_Backup(Text_Area(0), offsets[0], LZW_BLOCK{.total = 0xF801, .stored = offsets[1]});
+  site.Poke_Backup(Text_Area(0), offsets[0], LZW_BLOCK{.total = 0xF804, .stored = offsets[1]});
   site.Poke_Backup(Text_Area(0), offsets[1], LZW_BLOCK{.total = 900, .stored = 800});
   site.Poke_Backup(Text_Area(0), offsets[3] + sizeof(LZW_BLOCK), u32{0xFFFFFFFF});
   site.Poke_Backup(Text_Offsets_Area(0), 6 * sizeof(u16), static_cast<u16>(offsets[5] + 0xF800));

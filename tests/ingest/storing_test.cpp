@@ -1,5 +1,7 @@
 #include "format/keys.h"
+#include "ingest/parse/header_lines.h"
 #include "ingest/parse/headline_check.h"
+#include "ingest/parse/story_text.h"
 #include "ingest/process_story.h"
 #include "ingest/records/story_records.h"
 #include "ingest/story_state.h"
@@ -122,6 +124,50 @@ TEST_F(Storing, WithSavesAndReopeningsInBetweenEqualsStoringInOneGo) {
   EXPECT_THAT(Changed_Files(site_.Main(), piecemeal.Main()), IsEmpty());
 }
 
+// A refused story takes its subjects, categories and tickers back out of the pack, or the next
+// story would get them. The way to a subject's newest reference must lead back too: the next story
+// puts GRNS in the slot of the refused story's OIL, and then indexes OIL.
+TEST_F(Storing, ARefusedStoryLeavesThePackAsIfItHadNeverCome) {
+  const std::string too_long(TEXT_LIMIT, '.');
+  std::vector<std::pair<Story, int>> offered{
+      {{.body = "Oil rose.\r\n", .tickers = "IBM", .subjects = "OIL"}, 0},
+      {{.body = too_long, .tickers = "ZZQX IBM", .subjects = "OIL GRNS AFRC"}, DB_TOO_LONG},
+      {{.body = "Grain fell.\r\n", .tickers = "GM IBM", .subjects = "GRNS OIL"}, 0},
+  };
+  // Local symbols up to one short of the table's end. A new one then finds the table full.
+  for (int symbol = 0; symbol < MAX_LOCAL_SYMS - 3;) {
+    std::string tickers;
+    for (int n = 0; n < 25 && symbol < MAX_LOCAL_SYMS - 3; ++n, ++symbol) {
+      tickers += {static_cast<char>('Q' + symbol / 676), static_cast<char>('A' + symbol / 26 % 26),
+                  static_cast<char>('A' + symbol % 26), ' '};
+    }
+    offered.push_back({{.tickers = tickers, .subjects = "GOLD"}, 0});
+  }
+  offered.push_back({{.tickers = "IBM NEWX", .subjects = "OIL CA"}, DB_PACK_FULL});
+  offered.push_back({{.body = too_long, .tickers = "GM", .subjects = "GOLD OIL"}, DB_TOO_LONG});
+  offered.push_back({{.body = "Oil fell.\r\n", .tickers = "IBM", .subjects = "CA OIL GOLD"}, 0});
+
+  While_Open([&] {
+    for (const auto& [story, result] : offered) {
+      if (result == 0) {
+        Store_Story(story);
+      } else {
+        ASSERT_EQ(Offer(story), result) << story.subjects;
+      }
+    }
+    ASSERT_EQ(CURPACK.cur_hdr->lsym, MAX_LOCAL_SYMS - 1);
+    Save_Database();
+  });
+  std::vector<Story> kept;
+  for (const auto& [story, result] : offered) {
+    if (result == 0) kept.push_back(story);
+  }
+  const Sandbox elsewhere;
+  const Installation without(elsewhere.Dir(), {.packs = 4, .maps = Maps()});
+  Fill(without, kept);
+  EXPECT_THAT(Changed_Files(site_.Main(), without.Main()), IsEmpty());
+}
+
 TEST_F(Storing, MirrorsAClosedPackAndWhatIsLaterWrittenIntoIt) {
   auto stories = Generate_Stories(150, {.takes = 10, .links = 20});
   stories.push_back({.time = stories.back().time, .continues = 140, .starts_pack = true});
@@ -212,8 +258,9 @@ TEST_F(Storing, RefusesBadStoriesAndGoesOnWithTheNext) {
       EXPECT_EQ(Process_Story(std::span(input.buffer).first(size), input.hdr), DB_OUT_OF_RANGE);
     }
 
+    // Uncompressed, the longest text is the one whose block, head and all, stays below the limit.
     CMIN_BYTES = TEXT_LIMIT;
-    const size_t longest = TEXT_LIMIT - 1 - 28 - Expected_Text({}).size();
+    const size_t longest = TEXT_LIMIT - 1 - sizeof(LZW_BLOCK) - (Expected_Text({}).size() + 1);
     EXPECT_EQ(Offer({.body = std::string(longest + 1, '.')}), DB_TOO_LONG);
     // With its block this one fits the text buffer, but not once it has a stored text's head.
     Story blocked{.continued = true, .link_bitmap = STORY_BMS{}};
@@ -223,6 +270,31 @@ TEST_F(Storing, RefusesBadStoriesAndGoesOnWithTheNext) {
     const Story accepted{.body = std::string(longest, '.')};
     EXPECT_EQ(Offer(accepted), 0);
     EXPECT_EQ(Stored_Text({0, 0}), Expected_Text(accepted));
+  });
+}
+
+// By the text that it gets: the line end that its head gets counts, and so do its NUL and the
+// labelled lines that are written, and nothing else. A text that is not compressed must fit with
+// its block's head. One too long is refused before anything is indexed.
+TEST_F(Storing, JudgesAStoryByTheLengthOfItsText) {
+  While_Open([] {
+    for (const bool raw : {false, true}) {
+      CMIN_BYTES = raw ? TEXT_LIMIT : 800;
+      const size_t bound = TEXT_LIMIT - (raw ? sizeof(LZW_BLOCK) : 0);
+      for (const std::string head : {"H\r\n\r\n", "H\r\n", "H", ""}) {
+        for (const bool labelled : {false, true}) {
+          Story story{
+              .tickers = labelled ? "IBM" : "", .subjects = labelled ? "OIL" : "", .head = head};
+          story.body.assign(bound - (Expected_Text(story).size() + 1), '.');
+          const std::string before = Stored_Form(*CURPACK.cur_hdr);
+          EXPECT_EQ(Offer(story), DB_TOO_LONG) << raw << head << labelled;
+          EXPECT_TRUE(Stored_Form(*CURPACK.cur_hdr) == before) << raw << head << labelled;
+          story.body.pop_back();
+          const STORY_ID id = Store_Story(story);
+          EXPECT_TRUE(Stored_Text(id) == Expected_Text(story)) << raw << head << labelled;
+        }
+      }
+    }
   });
 }
 
@@ -237,7 +309,8 @@ TEST_F(Storing, KeepsRoomForTheTickersThatTheBodyMayAdd) {
     tickers += "(" + symbol + ") ";
     listed += " " + symbol;
   }
-  const size_t longest = TEXT_LIMIT - 1 - 28 - Expected_Text({}).size();
+  const size_t longest = TEXT_LIMIT - 1 - sizeof(LZW_BLOCK) - (Expected_Text({}).size() + 1);
+  const size_t room = TICKER_LABEL.size() + MAX_TICKER_TEXT + LINE_END.size();
   const std::string as_came(250, '?');  // indexes nothing, but is kept beside the body's tickers
   const struct {
     bool international, intckr;
@@ -247,10 +320,10 @@ TEST_F(Storing, KeepsRoomForTheTickersThatTheBodyMayAdd) {
   } cases[] = {
       {false, false, longest, "", 0},
       {true, false, longest, "", DB_TOO_LONG},
-      {true, false, longest - 108, "", DB_TOO_LONG},
-      {true, false, longest - 109, "", 0},
-      {true, true, longest - 109, as_came, DB_TOO_LONG},
-      {true, true, longest - 109 - 261, as_came, 0},
+      {true, false, longest - room + 1, "", DB_TOO_LONG},
+      {true, false, longest - room, "", 0},
+      {true, true, longest - room, as_came, DB_TOO_LONG},
+      {true, true, longest - room - 261, as_came, 0},
   };
   While_Open([&] {
     CMIN_BYTES = TEXT_LIMIT;

@@ -7,6 +7,7 @@
 #include "ingest/terms/symbol_index.h"
 #include "ingest/words/word.h"
 #include "storage/status.h"
+#include "storage/tables/cur_area.h"
 
 namespace karvelon {
 namespace {
@@ -44,6 +45,16 @@ int Parse_Subject_Line(std::string_view line) {
   const auto refused = [](auto token) { return Add_Story_Subject(token) < 0; };
   if (Any_Token(Tokens_Of(line, SUBJECT_LABEL), refused)) return DB_PACK_FULL;
   return Finish_Story_Subjects() < 0 ? DB_PACK_FULL : DB_OK;
+}
+
+Header_Terms Count_Header_Terms() {
+  const PACK_HDR& hdr = *CURPACK.cur_hdr;
+  return {.subj_refs = hdr.subj, .sym_refs = hdr.syms, .local_syms = hdr.lsym};
+}
+
+void Forget_Header_Terms(Header_Terms before) {
+  Forget_Symbols(before.sym_refs, before.local_syms);
+  Forget_Subj_Refs(before.subj_refs);
 }
 
 bool Subject_Text_Has(std::string_view mnemonic) {

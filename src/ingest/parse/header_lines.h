@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "platform/host/bytes.h"
+
 namespace karvelon {
 
 constexpr std::string_view TICKER_LABEL = ":TICKER:";
@@ -13,6 +15,18 @@ constexpr std::string_view SUBJECT_LABEL = ":SUBJECT:";
 // token that an index has no room for.
 [[nodiscard]] int Parse_Ticker_Line(std::string_view line);
 [[nodiscard]] int Parse_Subject_Line(std::string_view line);
+
+// How far the indexes that the two lines add to reach, before a story's lines are read.
+struct Header_Terms {
+  u16 subj_refs;
+  u16 sym_refs;
+  u16 local_syms;
+};
+Header_Terms Count_Header_Terms();
+
+// Takes a refused story back out of those indexes: what its lines added since `before`, subjects,
+// categories and tickers alike. Until its words are indexed, nothing else bears its number.
+void Forget_Header_Terms(Header_Terms before);
 
 // Whether a mnemonic has been indexed for the story.
 bool Subject_Text_Has(std::string_view mnemonic);

@@ -33,6 +33,10 @@ auto Compared_With(SUBJ_REF ref) {
   return [ref](u16 i) { return ref <=> CURPACK.subj_refs[i]; };
 }
 
+auto Compared_With_Code(u16 code) {
+  return [code](u16 i) { return code <=> CURPACK.subj_refs[i].code; };
+}
+
 }  // namespace
 
 int Add_Story_Subject(std::string_view token) {
@@ -64,7 +68,7 @@ int Add_Subj_Idx(u16 code) {
 
   const SUBJ_REF ref{code, CURPACK.cur_hdr->stor};
   const Tree tree = Subj_Ref_Tree();
-  Tree::Place place = tree.Seek([code](u16 i) { return code <=> CURPACK.subj_refs[i].code; });
+  Tree::Place place = tree.Seek(Compared_With_Code(code));
   if (const std::optional<u16> first = place.found) {
     u16& newest = Subj_Chain[*first];
     place = tree.Seek_From(newest != 0 ? newest : *first, Compared_With(ref));
@@ -76,6 +80,18 @@ int Add_Subj_Idx(u16 code) {
   Subj_Chain[count] = 0;
   place.Attach(count++);
   return DB_OK;
+}
+
+void Forget_Subj_Refs(u16 count) {
+  const auto lead_back = [](u16 node, std::optional<u16> before) {
+    Subj_Chain[node] = 0;
+    const u16 code = CURPACK.subj_refs[node].code;
+    // Without an older reference of its code before it, the node was the code's first.
+    if (!before || CURPACK.subj_refs[*before].code != code) return;
+    const u16 first = *Subj_Ref_Tree().Find(Compared_With_Code(code));
+    Subj_Chain[first] = *before == first ? 0 : *before;
+  };
+  Unhang_Newest(CURPACK.subj_refs, CURPACK.subj_links, CURPACK.cur_hdr->subj, count, lead_back);
 }
 
 int Link_Subj_Chain() {

@@ -19,6 +19,10 @@ namespace karvelon {
 // Enters the story being stored under a code. Gives DB_OK, ALREADY_INDEXED or DB_PACK_FULL.
 [[nodiscard]] int Add_Subj_Idx(u16 code);
 
+// Takes out the references added since the index held `count`, newest first, and leads Subj_Chain
+// back to the newest reference of each code that stays.
+void Forget_Subj_Refs(u16 count);
+
 // Rebuilds Subj_Chain, which is never stored, for a loaded pack whose tree is sound. Gives
 // DB_FAILED with db_errno set when its work table cannot be had.
 [[nodiscard]] int Link_Subj_Chain();

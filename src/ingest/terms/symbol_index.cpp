@@ -101,6 +101,12 @@ int Add_Local_Symbol(u32 code) {
   return count == MAX_LOCAL_SYMS ? DB_PACK_FULL : count - 1;
 }
 
+void Forget_Symbols(u16 refs, u16 locals) {
+  const auto forget = [](u16, std::optional<u16>) {};
+  Unhang_Newest(CURPACK.sym_refs, CURPACK.sym_links, CURPACK.cur_hdr->syms, refs, forget);
+  Unhang_Newest(CURPACK.lsym_codes, CURPACK.lsym_links, CURPACK.cur_hdr->lsym, locals, forget);
+}
+
 std::optional<u16> Find_Global_Symbol(u32 code) {
   return Gsym_Tree().Find([code](u16 slot) { return code <=> GDICT.gsym_keys[slot]; });
 }

@@ -20,6 +20,10 @@ namespace karvelon {
 // that takes the last place is kept but gives DB_PACK_FULL, as does any new one after it.
 [[nodiscard]] int Add_Local_Symbol(u32 code);
 
+// Takes out, newest first, the references and the local symbols added since the index held so
+// many of each.
+void Forget_Symbols(u16 refs, u16 locals);
+
 // The code's slot in the global dictionary, which is its symbol number in every pack.
 std::optional<u16> Find_Global_Symbol(u32 code);
 // Its index among the local symbols of the current pack, or of a closed one.
