@@ -6,6 +6,7 @@
 
 #include "bitmaps/count_files.h"
 #include "platform/host/console.h"
+#include "rollover/at_rest.h"
 #include "rollover/convert/core_words.h"
 #include "rollover/convert/local_words.h"
 #include "rollover/convert/symbols.h"
@@ -141,6 +142,11 @@ TEST_F(PackSave, GivesMainEveryPartBeforeTheBackupAny) {
          User_Knt[3][0] = {7, {1}};  // after the feeds' counts, which go first
          return Fwrite_Kntsbms();
        }},
+      {"fldbms.knt",
+       [] {
+         Fold_Knt[200][0] = {7, {1}};  // in a later group than the first
+         return Fwrite_Kntfbms(Copies::Both_Unlocked);
+       }},
   };
   With_Stories(30, [&] {
     for (const auto& [file, save] : cases) {
@@ -187,6 +193,17 @@ TEST_F(PackSave, OfTheDictionaryThatTheBackupLacksLeavesItsRingWhereItWas) {
     EXPECT_EQ(main.Current(), 1);
     EXPECT_EQ(main.Dictionary().state, 0);
     EXPECT_EQ(main.Header(0).state, PACK_COMPLETE);
+  });
+}
+
+// The story index goes first and mirrors; the subjects' index fails later, on Main. The save must
+// not take the Backup's failure for the whole of it, and mark a pack complete that Main lacks.
+TEST_F(PackSave, ThatFailsOnBothGivesMainsFailureAndKeepsTheMark) {
+  With_Stories(30, [&] {
+    const Interception disk({{Call::Write, "backup/np0"}, {Call::Write, "main/subj.idx"}});
+    EXPECT_EQ(Save_Pack(), -5);
+    EXPECT_EQ(State_On_Disk(), PACK_BEING_SAVED);
+    Expect_All_At_Rest();
   });
 }
 
