@@ -12,12 +12,14 @@
 //     the conversions (Convert_All). Each table goes to its job as soon as it is final, and is
 //       written while the next is converted. The jobs are awaited together at the end.
 //     the global dictionary, to the file that an open does not read yet
-//     the ring's position, the new pack's header and the folder counts
-//     the closed pack's header, without the mark
+//     the folder counts; then in each copy, Main's first, the new pack's header, the ring's
+//       position, and the closed pack's header without the mark
 //
-// Nothing is undone after a failure. Until the last write the mark stands, and an open that finds
-// it takes the pack for empty. So a failure of the Backup's copy does not stop the roll-over: Main
-// is brought to the end, and the Backup's code is given then.
+// Opened for the service, each mark is on the disk before what follows it. Nothing is undone after
+// a failure. Until the last write the mark stands, and an open that finds it takes the pack for
+// empty. So a failure of the Backup's copy does not stop the roll-over: Main is brought to the end,
+// and the Backup's code is given then. The Backup, which lacks some of the pack, keeps it marked
+// and its ring where it was.
 #pragma once
 
 namespace karvelon {

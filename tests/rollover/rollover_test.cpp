@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "format/keys.h"
+#include "ingest/records/story_records.h"
 #include "ingest/terms/symbol_code.h"
 #include "rollover/at_rest.h"
 #include "rollover/new_pack.h"
@@ -338,6 +339,24 @@ TEST_F(Rollover, GivesTheCodeOfABackupFileThatWillNotOpen) {
         EXPECT_EQ(db_errno, -108);  // the file of the new pack, 2
       }
     }
+  });
+}
+
+// A take that reaches back into a closed pack changes a record there. The Backup that misses the
+// change no longer holds that pack complete, and its open will empty it; Main's stays as it was.
+TEST_F(Rollover, LeavesAClosedPackToTheBackupOnlyWithEveryRecord) {
+  In_Own_Process([&] {
+    Open_Database(Opening::Service);
+    const auto state = [](const fs::path& dir) { return Peek<u8>(dir / "header.np", 0); };
+    ASSERT_EQ(state(site_.Backup()), PACK_COMPLETE);
+    const TAKE_LINKS links{{1, 2}, NO_STORY};
+    {
+      const Interception disk({{Call::Write, "backup/np0"}});
+      EXPECT_EQ(Write_Take_Links({0, 3}, links), -105);
+    }
+    EXPECT_EQ(state(site_.Backup()), PACK_BEING_SAVED);
+    EXPECT_EQ(state(site_.Main()), PACK_COMPLETE);
+    EXPECT_EQ(Raw_Database(site_.Main()).Stories(0)[3].take_links, links);
   });
 }
 
