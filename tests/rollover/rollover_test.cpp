@@ -8,6 +8,7 @@
 #include "format/keys.h"
 #include "ingest/records/story_records.h"
 #include "ingest/terms/symbol_code.h"
+#include "ingest/words/word_index.h"
 #include "rollover/at_rest.h"
 #include "rollover/new_pack.h"
 #include "storage/query_gate.h"
@@ -337,6 +338,17 @@ TEST_F(Rollover, GivesTheCodeOfABackupFileThatWillNotOpen) {
       Expect_All_At_Rest();
       if (opens[i].Is_On("backup/np2")) {
         EXPECT_EQ(db_errno, -108);  // the file of the new pack, 2
+      }
+      // Main's roll-over went to its end: pack 1's dictionary is at hand as its file has it, also
+      // once the new pack has been converted in its turn.
+      Store_Stories(Generate_Stories(3));
+      // Without its file the Backup lacks pack 2, and is not told that it is complete.
+      const bool lacks_new_pack = opens[i].Is_On("backup/np2");
+      EXPECT_EQ(Rollover_Pack(), lacks_new_pack ? -108 : 0);
+      const Raw_Words words = Raw_Database(site_.Main()).Words(1);
+      ASSERT_FALSE(words.local.empty());
+      for (const auto& [word, postings] : words.local) {
+        EXPECT_TRUE(Find_Local_Word_In_Pack(word, 1)) << word;
       }
     }
   });
