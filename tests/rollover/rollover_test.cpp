@@ -247,11 +247,11 @@ TEST_F(Rollover, LogsItsStepsWhenVerbose) {
   EXPECT_THAT(Check(site_.Main()), IsEmpty());
 }
 
-// Fills pack 1 anew, whatever a roll-over has left of it, mirror and all.
-void Refill() {
+// Fills a pack anew, whatever a roll-over has left of it, mirror and all.
+void Refill(u16 pack = 1) {
   Backup_On = true;  // a roll-over that cannot empty the Backup's next pack stops the mirror
-  Start_New_Pack(1);
-  ASSERT_EQ(Open_Backup_Cur_Np(1), 0);  // as an open does, forgetting what the Backup missed
+  Start_New_Pack(pack);
+  ASSERT_EQ(Open_Backup_Cur_Np(pack), 0);  // as an open does, forgetting what the Backup missed
   Save_Database();
   Store_Stories(Generate_Stories(8));
 }
@@ -313,42 +313,48 @@ TEST_F(Rollover, GivesTheCodeOfAnyWriteThatFailsAndLeavesNothingRunningOrLocked)
   });
 }
 
+// Of a ring of three, pack 1 closes as most packs do, and pack 2 where the ring wraps and both
+// dictionaries are written.
 TEST_F(Rollover, GivesTheCodeOfABackupFileThatWillNotOpen) {
   In_Own_Process([&] {
     Open_Database(Opening::Service);
-    Refill();
-    Call_Trace opens;
-    {
-      const Interception disk;
-      Roll_Over();
-      for (const Traced_Call& call : disk.Trace()) {
-        if (call.call == Call::Open &&
-            call.Is_On("backup/" + fs::path(call.path).filename().string())) {
-          opens.push_back(call);
+    for (const u16 closing : {1, 2}) {
+      const u16 next = (closing + 1) % 3;
+      const std::string new_np = "backup/np" + std::to_string(next);
+      Refill(closing);
+      Call_Trace opens;
+      {
+        const Interception disk;
+        Roll_Over();
+        for (const Traced_Call& call : disk.Trace()) {
+          if (call.call == Call::Open &&
+              call.Is_On("backup/" + fs::path(call.path).filename().string())) {
+            opens.push_back(call);
+          }
         }
       }
-    }
-    ASSERT_GT(opens.size(), 5U);
-    for (size_t i = 0; i < opens.size(); ++i) {
-      SCOPED_TRACE(opens[i]);
-      Refill();
-      db_errno = 0;
-      const Interception disk({Fault_At(opens, i)});
-      EXPECT_EQ(Rollover_Pack(), -108);
-      Expect_All_At_Rest();
-      if (opens[i].Is_On("backup/np2")) {
-        EXPECT_EQ(db_errno, -108);  // the file of the new pack, 2
-      }
-      // Main's roll-over went to its end: pack 1's dictionary is at hand as its file has it, also
-      // once the new pack has been converted in its turn.
-      Store_Stories(Generate_Stories(3));
-      // Without its file the Backup lacks pack 2, and is not told that it is complete.
-      const bool lacks_new_pack = opens[i].Is_On("backup/np2");
-      EXPECT_EQ(Rollover_Pack(), lacks_new_pack ? -108 : 0);
-      const Raw_Words words = Raw_Database(site_.Main()).Words(1);
-      ASSERT_FALSE(words.local.empty());
-      for (const auto& [word, postings] : words.local) {
-        EXPECT_TRUE(Find_Local_Word_In_Pack(word, 1)) << word;
+      ASSERT_GT(opens.size(), 5U);
+      for (size_t i = 0; i < opens.size(); ++i) {
+        SCOPED_TRACE(opens[i]);
+        Refill(closing);
+        db_errno = 0;
+        const Interception disk({Fault_At(opens, i)});
+        EXPECT_EQ(Rollover_Pack(), -108);
+        Expect_All_At_Rest();
+        const bool lacks_new_pack = opens[i].Is_On(new_np);
+        if (lacks_new_pack) {
+          EXPECT_EQ(db_errno, -108);
+        }
+        // Main's roll-over went to its end: the closed pack's dictionary is at hand as its file
+        // has it, also once the new pack has been converted in its turn. Without its file the
+        // Backup lacks the new pack, and is not told that it is complete.
+        Store_Stories(Generate_Stories(3));
+        EXPECT_EQ(Rollover_Pack(), lacks_new_pack ? -108 : 0);
+        const Raw_Words words = Raw_Database(site_.Main()).Words(closing);
+        ASSERT_FALSE(words.local.empty());
+        for (const auto& [word, postings] : words.local) {
+          EXPECT_TRUE(Find_Local_Word_In_Pack(word, closing)) << word;
+        }
       }
     }
   });
