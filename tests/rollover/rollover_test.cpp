@@ -338,9 +338,25 @@ TEST_F(Rollover, GivesTheCodeOfABackupFileThatWillNotOpen) {
         SCOPED_TRACE(opens[i]);
         Refill(closing);
         db_errno = 0;
-        const Interception disk({Fault_At(opens, i)});
-        EXPECT_EQ(Rollover_Pack(), -108);
+        Call_Trace trace;
+        {
+          const Interception disk({Fault_At(opens, i)});
+          EXPECT_EQ(Rollover_Pack(), -108);
+          trace = disk.Trace();
+        }
         Expect_All_At_Rest();
+        // The spare dictionary goes first. Without it, the Backup's ring stays on pack 2, and so
+        // does the dictionary that it reads.
+        const auto is_spare = [](const Traced_Call& call) {
+          return call.Is_On("backup/glob1.dic");
+        };
+        const bool first_of_spare =
+            is_spare(opens[i]) && std::none_of(opens.begin(), opens.begin() + i, is_spare);
+        if (closing == 2 && first_of_spare) {
+          EXPECT_TRUE(std::ranges::none_of(trace, [](const Traced_Call& call) {
+            return call.call == Call::Write && call.Is_On("backup/glob0.dic");
+          }));
+        }
         const bool lacks_new_pack = opens[i].Is_On(new_np);
         if (lacks_new_pack) {
           EXPECT_EQ(db_errno, -108);
