@@ -8,6 +8,7 @@
 
 #include "platform/host/console.h"
 #include "ratios/queries.h"
+#include "ratios/saves.h"
 #include "support/stories/generator.h"
 #include "support/stories/writer.h"
 
@@ -136,6 +137,18 @@ void Compare_Searches(const Installation& site, std::span<const Story> stories, 
   }
 }
 
+// On a ring of their own, with room for every roll-over, that holds the stories already.
+void Compare_Saves(const fs::path& dir, std::span<const Story> stories, const Plan& plan) {
+  const Installation site(dir / "saves", {.packs = static_cast<u16>(plan.packs + 2 * plan.rounds)});
+  Fill_Without_Holes(site, stories);
+  const Save_Figures figures = Time_Saves(site, stories, plan.rounds);
+  const size_t per_pack = figures.stories_per_pack;
+  Report_Ratio(Format("full save of %zu stories, service's syncs", per_pack), "without syncs",
+               figures.full_save, 99);
+  Report_Ratio(Format("roll-over of %zu stories, service's syncs", per_pack), "without syncs",
+               figures.rollover, 99);
+}
+
 void Measure_All(const fs::path& dir, std::span<const Story> stories, const Plan& plan) {
   const Installation site(dir / "site", {.packs = plan.packs});
   Fill_Without_Holes(site, stories);
@@ -144,6 +157,7 @@ void Measure_All(const fs::path& dir, std::span<const Story> stories, const Plan
   Report_Ratio(Format("trimmox, %zu stories, %u packs", stories.size(), plan.packs),
                "SQLite, FTS5, backup", seconds, 1.0);
   Compare_Copies(site, plan);
+  Compare_Saves(dir, stories, plan);
   Compare_Run_Lengths(dir, plan);
   Report_Memory(dir, plan.packs, GROWTH * plan.stories / 2, 32);
   Report_Memory(dir, plan.most_packs, GROWTH * plan.stories, 64);
