@@ -44,6 +44,14 @@ void Report_Ratio(const std::string& work, const char* against, Medians seconds,
   std::fflush(Report);
 }
 
+// What the syncs add to a save: there is nothing else to weigh it against.
+void Report_Cost(const std::string& work, Medians seconds) {
+  std::fprintf(Report, "%-42s %7.1f ms  %-22s %7.1f ms  %+5.1f ms\n", work.c_str(),
+               seconds.ours * 1e3, "without", seconds.theirs * 1e3,
+               (seconds.ours - seconds.theirs) * 1e3);
+  std::fflush(Report);
+}
+
 // None of them falls to a delete rule, so every run has the same work, and SQLite too.
 std::vector<Story> Lasting_Stories(size_t count, size_t per_pack = 0) {
   return Generate_Stories(count,
@@ -143,10 +151,8 @@ void Compare_Saves(const fs::path& dir, std::span<const Story> stories, const Pl
   Fill_Without_Holes(site, stories);
   const Save_Figures figures = Time_Saves(site, stories, plan.rounds);
   const size_t per_pack = figures.stories_per_pack;
-  Report_Ratio(Format("full save of %zu stories, service's syncs", per_pack), "without syncs",
-               figures.full_save, 99);
-  Report_Ratio(Format("roll-over of %zu stories, service's syncs", per_pack), "without syncs",
-               figures.rollover, 99);
+  Report_Cost(Format("full save, %zu stories, with the syncs", per_pack), figures.full_save);
+  Report_Cost(Format("roll-over, %zu stories, with the syncs", per_pack), figures.rollover);
 }
 
 void Measure_All(const fs::path& dir, std::span<const Story> stories, const Plan& plan) {

@@ -129,9 +129,13 @@ TEST(ServiceSaves, HaveEachMarkOnTheDiskAfterWhatItCoversAndBeforeTheBackupsMark
     Marks backup_marks;
   } cases[]{
       {"full save", [] { return Save_Pack(); }, false, {}},
-      {"full save with sole use", [] { return Save_Pack(Save_Kind::Sole_Use); }, false,
+      {"full save with sole use",
+       [] { return Save_Pack(Save_Kind::Sole_Use); },
+       false,
        {Mark::Being_Saved, Mark::Complete}},
-      {"roll-over", Rollover_Pack, true,
+      {"roll-over",
+       Rollover_Pack,
+       true,
        {Mark::Being_Saved, Mark::Ring, Mark::New_Header, Mark::Complete}},
   };
   const Sandbox sandbox;
