@@ -1,4 +1,5 @@
-// Measures the programs and the search beside their yardsticks. scripts/bench runs it.
+// Measures the programs and the search beside their yardsticks, and the service's saves with and
+// without their syncs. scripts/bench runs it.
 //
 //   ratios [--quick] EMPTY_DIRECTORY [STORY_FILE]
 #include <unistd.h>
