@@ -1,4 +1,5 @@
-// Measures the programs and the search beside their yardsticks. scripts/bench runs it.
+// Measures the programs and the search beside their yardsticks, and the service's saves with and
+// without their syncs. scripts/bench runs it.
 //
 //   ratios [--quick] EMPTY_DIRECTORY [STORY_FILE]
 #include <unistd.h>
@@ -8,6 +9,7 @@
 
 #include "platform/host/console.h"
 #include "ratios/queries.h"
+#include "ratios/saves.h"
 #include "support/stories/generator.h"
 #include "support/stories/writer.h"
 
@@ -40,6 +42,14 @@ void Report_Ratio(const std::string& work, const char* against, Medians seconds,
   std::fprintf(Report, "%-42s %7.1f %s  %-22s %7.1f %s  %5.2f x  (at most %.1f)\n", work.c_str(),
                seconds.ours * scale, unit, against, seconds.theirs * scale, unit,
                seconds.ours / seconds.theirs, target);
+  std::fflush(Report);
+}
+
+// What the syncs add to a save: there is nothing else to weigh it against.
+void Report_Cost(const std::string& work, Medians seconds) {
+  std::fprintf(Report, "%-42s %7.1f ms  %-22s %7.1f ms  %+5.1f ms\n", work.c_str(),
+               seconds.ours * 1e3, "without", seconds.theirs * 1e3,
+               (seconds.ours - seconds.theirs) * 1e3);
   std::fflush(Report);
 }
 
@@ -136,6 +146,16 @@ void Compare_Searches(const Installation& site, std::span<const Story> stories, 
   }
 }
 
+// On a ring of their own, with room for every roll-over, that holds the stories already.
+void Compare_Saves(const fs::path& dir, std::span<const Story> stories, const Plan& plan) {
+  const Installation site(dir / "saves", {.packs = static_cast<u16>(plan.packs + 2 * plan.rounds)});
+  Fill_Without_Holes(site, stories);
+  const Save_Figures figures = Time_Saves(site, stories, plan.rounds);
+  const size_t per_pack = figures.stories_per_pack;
+  Report_Cost(Format("full save, %zu stories, with the syncs", per_pack), figures.full_save);
+  Report_Cost(Format("roll-over, %zu stories, with the syncs", per_pack), figures.rollover);
+}
+
 void Measure_All(const fs::path& dir, std::span<const Story> stories, const Plan& plan) {
   const Installation site(dir / "site", {.packs = plan.packs});
   Fill_Without_Holes(site, stories);
@@ -144,6 +164,7 @@ void Measure_All(const fs::path& dir, std::span<const Story> stories, const Plan
   Report_Ratio(Format("trimmox, %zu stories, %u packs", stories.size(), plan.packs),
                "SQLite, FTS5, backup", seconds, 1.0);
   Compare_Copies(site, plan);
+  Compare_Saves(dir, stories, plan);
   Compare_Run_Lengths(dir, plan);
   Report_Memory(dir, plan.packs, GROWTH * plan.stories / 2, 32);
   Report_Memory(dir, plan.most_packs, GROWTH * plan.stories, 64);

@@ -66,9 +66,12 @@ void Start_Db_Writeback() {
   for (const DBFILE& entry : Db_Files) entry.fp.Start_Writeback();
 }
 
-int Sync_Db_Files() {
-  Start_Db_Writeback();  // set all of them going before waiting for the first
-  return For_Open_Files(ALL_DB_FILES, "sync", &File::Sync);
+int Sync_Db_Files() { return Sync_Db_Files(ALL_DB_FILES); }
+
+int Sync_Db_Files(std::span<const Db_File> files) {
+  // Set all of them going before waiting for the first.
+  for (const Db_File file : files) Db_Files[file].fp.Start_Writeback();
+  return For_Open_Files(files, "sync", &File::Sync);
 }
 
 int Close_Data_Files() {

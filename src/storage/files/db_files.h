@@ -29,9 +29,10 @@ inline DBFILE Cview1_File;
 [[nodiscard]] int Open_Db_Files(Open_Mode mode, bool no_server);
 [[nodiscard]] int Open_Np_File(int number, Open_Mode mode);
 
-// These try every open file of the Main database, and give DB_WRITE_FAILED if one failed, after
-// a line that names it.
+// These try every open file of the Main database, or those named, and give DB_WRITE_FAILED if one
+// failed, after a line that names it.
 [[nodiscard]] int Sync_Db_Files();
+[[nodiscard]] int Sync_Db_Files(std::span<const Db_File> files);
 // Lets the disk begin on what Sync_Db_Files would have to wait for.
 void Start_Db_Writeback();
 [[nodiscard]] int Close_Data_Files();

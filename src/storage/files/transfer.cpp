@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <bitset>
+#include <functional>
 #include <optional>
+#include <vector>
 
 #include "storage/files/file_set.h"
 #include "storage/status.h"
@@ -21,6 +23,18 @@ File Other_Backup_File;
 std::bitset<DB_FILES> Backup_Unsynced;
 
 std::atomic<bool> Backup_Behind = false;
+
+// Main's files written since their last sync. A flag is set once its write is done, so that a sync
+// which clears it first also covers the write.
+std::array<std::atomic<bool>, DB_FILES> Main_Unsynced;
+
+int Noted_Main(DBFILE& file, bool written) {
+  const auto& files = Db_Files;
+  if (written && !std::less{}(&file, files.data()) && std::less{}(&file, files.data() + DB_FILES)) {
+    Main_Unsynced[static_cast<size_t>(&file - files.data())] = true;
+  }
+  return written ? DB_OK : DB_WRITE_FAILED;
+}
 
 // Every result of the Backup's passes through here.
 int Noted(int rc) {
@@ -43,6 +57,19 @@ int Sync_Backup_File(Db_File file) {
   if (!opened) return DB_BACKUP_OPEN_FAILED;
   const bool synced = opened.Sync();
   return opened.Close() && synced ? DB_OK : DB_BACKUP_WRITE_FAILED;
+}
+
+// Clean files are left alone: a sync of one still costs a wait for the disk.
+int Sync_Main_Files() {
+  std::vector<Db_File> written;
+  for (size_t file = 0; file < DB_FILES; ++file) {
+    if (Main_Unsynced[file].exchange(false)) written.push_back(static_cast<Db_File>(file));
+  }
+  const int rc = Sync_Db_Files(written);
+  if (rc != DB_OK) {
+    for (const Db_File file : written) Main_Unsynced[file] = true;
+  }
+  return rc;
 }
 
 int Sync_Backup_Files() {
@@ -106,7 +133,7 @@ int Db_Write(DBFILE& file, Const_Bytes block, u64 offset) {
 }
 
 int Db_Write_Nolock(DBFILE& file, Const_Bytes block, u64 offset) {
-  return Fwrite(file.fp, block, offset) ? DB_OK : DB_WRITE_FAILED;
+  return Noted_Main(file, Fwrite(file.fp, block, offset));
 }
 
 int Db_Write_Large(DBFILE& file, Const_Bytes block, u64 offset) {
@@ -115,7 +142,7 @@ int Db_Write_Large(DBFILE& file, Const_Bytes block, u64 offset) {
 }
 
 int Db_Write_Large_Nolock(DBFILE& file, Const_Bytes block, u64 offset) {
-  return Fwrite_Large(file.fp, block, offset) ? DB_OK : DB_WRITE_FAILED;
+  return Noted_Main(file, Fwrite_Large(file.fp, block, offset));
 }
 
 bool Fwrite_Large(const File& file, Const_Bytes block, u64 offset) {
@@ -153,7 +180,7 @@ bool Backup_Is_Behind() { return Backup_Behind; }
 
 int Sync_Copy(Copy copy) {
   if (!Sync_Marks) return DB_OK;
-  if (copy != Copy::Backup) return Sync_Db_Files();
+  if (copy != Copy::Backup) return Sync_Main_Files();
   return Backup_On ? Sync_Backup_Files() : DB_OK;
 }
 

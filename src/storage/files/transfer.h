@@ -94,9 +94,9 @@ inline const File* Cur_Backup_File = nullptr;
 // save on the disk before the mark that depends on it is written; a clean-up has its own way back.
 inline bool Sync_Marks = false;
 
-// Waits until what one copy's files have been given is on the disk: every open file of Main, or
-// each file of the Backup written since its last sync. A failure is a failed write of that
-// copy. Does nothing unless Sync_Marks is set.
+// Waits until what one copy's files have been given is on the disk: each file of that copy written
+// since its last sync here. A failure is a failed write of that copy. Does nothing unless
+// Sync_Marks is set.
 [[nodiscard]] int Sync_Copy(Copy copy);
 
 // On success Backup_Sem is held, and Cur_Backup_File open, until Unlock_Backup_File. The pair does
