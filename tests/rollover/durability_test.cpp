@@ -20,8 +20,9 @@ namespace {
 
 using testing::IsEmpty;
 
-// What a write is to an open that finds it after a power cut. The ring's position and the header
-// of the pack that it names current are written as one step, and vouch for all that came before.
+// What a write is to an open that finds it after a power cut. The header of the pack that becomes
+// current only empties it; the ring's position that names it then vouches for all that came
+// before, the new header included.
 enum class Mark : u8 { None, Being_Saved, Ring, New_Header, Complete };
 using Marks = std::set<Mark>;
 
@@ -94,9 +95,12 @@ void Expect_Marks_In_Order(const Call_Trace& trace, u16 pack, bool rolls_over,
     if (mark == Mark::Complete) {
       EXPECT_THAT(copy.Unsynced_Besides({}), IsEmpty());
     }
-    if (mark == Mark::Ring || mark == Mark::New_Header) {
-      // Everything before, the dictionary included, since the ring names the file that it is in.
-      EXPECT_THAT(copy.Unsynced_Besides({Mark::Ring, Mark::New_Header}), IsEmpty());
+    if (mark == Mark::Ring) {
+      // Everything before, the dictionary included, since the ring names the file that it is in;
+      // and the header of the pack that it names, which may still claim the stories of its turn
+      // before.
+      EXPECT_THAT(copy.Unsynced_Besides({}), IsEmpty());
+      EXPECT_TRUE(copy.written.contains(Mark::New_Header)) << "the ring before the new header";
     }
     if (name == "backup" && mark != Mark::None) {
       const Copy_On_Disk& main = copies["main"];

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 
 #include "format/layout.h"
 #include "platform/host/file.h"
@@ -12,6 +13,8 @@ namespace karvelon {
 struct DBFILE {
   Mutex mutex;  // held over each transfer
   File fp;
+  // Set once a write is done, and cleared before a sync, so that the sync covers the write.
+  std::atomic<bool> unsynced = false;
 };
 
 // The Main database's files, by number.

@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bitset>
-#include <functional>
 #include <optional>
-#include <vector>
 
 #include "storage/files/file_set.h"
 #include "storage/status.h"
@@ -24,15 +22,8 @@ std::bitset<DB_FILES> Backup_Unsynced;
 
 std::atomic<bool> Backup_Behind = false;
 
-// Main's files written since their last sync. A flag is set once its write is done, so that a sync
-// which clears it first also covers the write.
-std::array<std::atomic<bool>, DB_FILES> Main_Unsynced;
-
 int Noted_Main(DBFILE& file, bool written) {
-  const auto& files = Db_Files;
-  if (written && !std::less{}(&file, files.data()) && std::less{}(&file, files.data() + DB_FILES)) {
-    Main_Unsynced[static_cast<size_t>(&file - files.data())] = true;
-  }
+  if (written) file.unsynced = true;
   return written ? DB_OK : DB_WRITE_FAILED;
 }
 
@@ -61,13 +52,15 @@ int Sync_Backup_File(Db_File file) {
 
 // Clean files are left alone: a sync of one still costs a wait for the disk.
 int Sync_Main_Files() {
-  std::vector<Db_File> written;
-  for (size_t file = 0; file < DB_FILES; ++file) {
-    if (Main_Unsynced[file].exchange(false)) written.push_back(static_cast<Db_File>(file));
+  std::array<Db_File, DB_FILES> written{};
+  size_t count = 0;
+  for (const Db_File file : ALL_DB_FILES) {
+    if (Db_Files[file].unsynced.exchange(false)) written[count++] = file;
   }
-  const int rc = Sync_Db_Files(written);
+  const std::span files = std::span(written).first(count);
+  const int rc = Sync_Db_Files(files);
   if (rc != DB_OK) {
-    for (const Db_File file : written) Main_Unsynced[file] = true;
+    for (const Db_File file : files) Db_Files[file].unsynced = true;
   }
   return rc;
 }
