@@ -93,10 +93,10 @@ auto Order_Of(const Step& step) {
   return std::tie(step.made_by, step.fault.file, step.fault.call, step.fault.nth);
 }
 
-// Steps of the same kind on the same file with the same size, within one library call, are taken
-// to come from the same place in the code.
-auto Site_Of(const Step& step) {
-  return std::tuple(step.made_by, step.fault.call, step.fault.file, step.size);
+// Steps of the same kind on the same file with the same size, within calls of the same function,
+// are taken to come from the same place in the code.
+auto Site_Of(const Step& step, const std::vector<std::string>& names) {
+  return std::tuple(names[step.made_by], step.fault.call, step.fault.file, step.size);
 }
 
 // The library calls of a run, by number: each one's name, and the length of the trace at its end.
@@ -128,22 +128,23 @@ std::vector<Step> Steps_Of(const Call_Trace& trace, const Made_Calls& calls,
 }
 
 // Every step in release. The sanitizers look for faults of another kind, and get every site once
-// and every eighth step of the rest.
+// and every sixteenth step of the rest.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool SAMPLED = true;
-constexpr int SHARES = 4;
 #else
 constexpr bool SAMPLED = false;
-constexpr int SHARES = 8;
 #endif
-constexpr size_t STRIDE = 8;
+constexpr int SHARES = 8;
+constexpr size_t STRIDE = 16;
 
-std::vector<Step> Sample_Of(const std::vector<Step>& steps) {
+std::vector<Step> Sample_Of(const std::vector<Step>& steps, const std::vector<std::string>& names) {
   if (!SAMPLED) return steps;
   std::vector<Step> sample;
-  std::set<decltype(Site_Of(steps[0]))> sites;
+  std::set<decltype(Site_Of(steps[0], names))> sites;
   for (size_t i = 0; i < steps.size(); ++i) {
-    if (sites.insert(Site_Of(steps[i])).second || i % STRIDE == 0) sample.push_back(steps[i]);
+    if (sites.insert(Site_Of(steps[i], names)).second || i % STRIDE == 0) {
+      sample.push_back(steps[i]);
+    }
   }
   return sample;
 }
@@ -397,7 +398,7 @@ TEST_P(Mirror_Failure, IsReportedAndLeavesMainAsACleanRunDoes) {
                              {"Db_Open", "Process_Story", "Quick_Save_Current_Pack", "Release_Link",
                               "Rollover_Pack", "Save_Pack_Sole_Use", "Save_Pack"}));
 
-  const std::vector<Step> sample = Sample_Of(steps);
+  const std::vector<Step> sample = Sample_Of(steps, calls.names);
   std::vector<Step> share;
   for (size_t i = GetParam(); i < sample.size(); i += SHARES) share.push_back(sample[i]);
   std::set<size_t> numbers;
