@@ -28,9 +28,10 @@ namespace karvelon {
 // synced (Sync_Marks).
 [[nodiscard]] int Write_Mark(u16 pack, Copy copy);
 
-// The roll-over's save of the pack that has just become current. Each copy's ring moves there, and
-// then the closed pack is marked complete: all of Main's before any of the Backup's, and none of
-// the Backup's if it is behind. The Backup's np file of the closed pack is closed on the way.
+// The roll-over's save of the pack that has just become current. In each copy its header empties
+// it, the ring moves there, and then the closed pack is marked complete: all of Main's before any
+// of the Backup's. A Backup that is behind gets only the header; one that cannot take the header
+// is mirrored no more. The Backup's np file of the closed pack is closed on the way.
 [[nodiscard]] int Enter_New_Pack(u16 closed);
 
 // Writes the story records of the ring and the cached texts. It must run whenever the pack's count
