@@ -207,6 +207,22 @@ TEST_F(PackSave, ThatFailsOnBothGivesMainsFailureAndKeepsTheMark) {
   });
 }
 
+// A save for sole use writes the Backup's tables too, over a pack that an earlier one left
+// complete there. Once one of them fails, that pack is no longer complete on the Backup.
+TEST_F(PackSave, ForSoleUseThatFailsOnTheBackupLeavesItsPackMarkedThere) {
+  With_Stories(30, [&] {
+    ASSERT_EQ(Save_Pack(Save_Kind::Sole_Use), 0);
+    ASSERT_EQ(Peek<u8>(site_.Backup() / "header.np", 0), PACK_COMPLETE);
+    Store_Stories(Generate_Stories(5));
+    {
+      const Interception disk({{Call::Write, "backup/subj.idx"}});
+      EXPECT_EQ(Save_Pack(Save_Kind::Sole_Use), -105);
+    }
+    EXPECT_EQ(Peek<u8>(site_.Backup() / "header.np", 0), PACK_BEING_SAVED);
+    EXPECT_EQ(State_On_Disk(), PACK_COMPLETE);
+  });
+}
+
 TEST_F(PackSave, QuickReportsAFailureOfTheIndexOrOfTheTexts) {
   With_Stories(5, [] {
     for (const u32 nth : {3, 1}) {
