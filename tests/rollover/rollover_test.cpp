@@ -376,6 +376,30 @@ TEST_F(Rollover, GivesTheCodeOfABackupFileThatWillNotOpen) {
   });
 }
 
+// Where the ring wraps, pack 0 is reused. A Backup whose header of pack 0 cannot be emptied holds
+// that pack complete still, so nothing of the new pack's may reach it.
+TEST_F(Rollover, StopsTheMirrorWhereTheBackupKeepsThePackThatIsReused) {
+  In_Own_Process([&] {
+    Open_Database(Opening::Service);
+    Refill(2);
+    ASSERT_TRUE(Raw_Database(site_.Backup()).Header(0).Holds_Stories());
+    const std::string np0 = File_Text(site_.Backup() / "np0");
+    {
+      // After the mark of pack 2.
+      const Interception disk({{Call::Write, "backup/header.np", 2}});
+      EXPECT_EQ(Rollover_Pack(), -105);
+      const Call_Trace trace = disk.Trace();
+      const auto struck = std::ranges::find_if(trace, &Traced_Call::struck);
+      ASSERT_NE(struck, trace.end());
+      EXPECT_EQ(struck->offset, 0U);
+    }
+    Store_Stories(Generate_Stories(3));
+    Save_Database();
+    EXPECT_TRUE(Raw_Database(site_.Backup()).Header(0).Holds_Stories());
+    EXPECT_TRUE(File_Text(site_.Backup() / "np0") == np0);
+  });
+}
+
 // A take that reaches back into a closed pack changes a record there. The Backup that misses the
 // change no longer holds that pack complete, and its open will empty it; Main's stays as it was.
 TEST_F(Rollover, LeavesAClosedPackToTheBackupOnlyWithEveryRecord) {
