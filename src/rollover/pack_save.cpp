@@ -62,8 +62,10 @@ int Enter_Main_Pack(Copy copy, std::optional<u16> closed) {
 
 // Before anything of a new pack reaches the Backup, its header there says that it is empty. A
 // Backup that cannot be told so at a roll-over is mirrored no more: the stories to come would land
-// in a pack that it holds complete.
-int Empty_Backup_Pack(bool rolled_over) {
+// in a pack that it holds complete. What came before is synced first, so that only the header's
+// own failure stops the mirror.
+int Empty_Backup_Pack(bool rolled_over, Backup_Failure& backup) {
+  std::ignore = backup.Of_Main(Sync_Copy(Copy::Backup));
   const int rc = Write_Mark(CURPACK.cur_packid, Copy::Backup);
   if (rc != DB_OK) {
     Ask_For_Copy(HEADER_NP);
@@ -77,7 +79,7 @@ int Empty_Backup_Pack(bool rolled_over) {
 // that its ring has moved on: its pack stays marked as being saved, and an open resets it.
 int Enter_Backup_Pack(std::optional<u16> closed, Backup_Failure& backup) {
   if (closed) std::ignore = backup.Of_Main(Close_Backup_Np());
-  if (const int rc = Empty_Backup_Pack(closed.has_value())) return rc;
+  if (const int rc = Empty_Backup_Pack(closed.has_value(), backup)) return rc;
   if (Backup_Is_Behind()) return backup.Withheld();
   const RING_POSITION position{CURPACK.cur_packid, CURPACK.oldest_packid};
   if (const int rc = Write_Durably(RING_POSITION_PLACE, Bytes_Of(position), Copy::Backup)) {
