@@ -400,6 +400,26 @@ TEST_F(Rollover, StopsTheMirrorWhereTheBackupKeepsThePackThatIsReused) {
   });
 }
 
+// A file written before, that fails to sync, keeps the pack before from being marked complete on
+// the Backup; the Backup's next pack is emptied all the same, and takes the stories to come.
+TEST_F(Rollover, KeepsTheMirrorWhenAnEarlierFileOfTheBackupFailsToSync) {
+  In_Own_Process([&] {
+    Open_Database(Opening::Service);
+    Refill(2);
+    const std::string np0 = File_Text(site_.Backup() / "np0");
+    {
+      const Interception disk({{Call::Sync, "backup/fldbms.knt"}});
+      EXPECT_EQ(Rollover_Pack(), -105);
+      EXPECT_TRUE(disk.Struck());
+    }
+    EXPECT_FALSE(Raw_Database(site_.Backup()).Header(0).Holds_Stories());
+    EXPECT_EQ(Peek<u8>(site_.Backup() / "header.np", 2 * sizeof(PACK_HDR)), PACK_BEING_SAVED);
+    Store_Stories(Generate_Stories(3));
+    Save_Database();
+    EXPECT_FALSE(File_Text(site_.Backup() / "np0") == np0);
+  });
+}
+
 // A take that reaches back into a closed pack changes a record there. The Backup that misses the
 // change no longer holds that pack complete, and its open will empty it; Main's stays as it was.
 TEST_F(Rollover, LeavesAClosedPackToTheBackupOnlyWithEveryRecord) {
