@@ -221,7 +221,8 @@ bool Same_Dictionary(const Raw_Dictionary& a, const Raw_Dictionary& b) {
 }
 
 // Every pack that the Backup marks complete is as Main has it, either before the call or after it,
-// and so is the dictionary that an open of the Backup would read.
+// and so is the dictionary that an open of the Backup would read. Its ring names a pack that it
+// holds as Main does.
 void Expect_Backup_Claims_Only_What_It_Holds(const fs::path& main_before,
                                              const fs::path& main_after,
                                              const fs::path& backup_dir) {
@@ -242,6 +243,13 @@ void Expect_Backup_Claims_Only_What_It_Holds(const fs::path& main_before,
     EXPECT_TRUE(Same_Dictionary(backup.Dictionary(), before.Dictionary()) ||
                 Same_Dictionary(backup.Dictionary(), after.Dictionary()))
         << "the Backup's ring, on pack " << backup.Current() << ", names a dictionary of neither";
+    // The ring stands where it stood, or has moved on with Main's to a pack that it has emptied.
+    EXPECT_TRUE(ring == before.Current() || ring == after.Current())
+        << "the Backup's ring names pack " << ring;
+    if (ring != before.Current() && backup.Header(ring).Holds_Stories()) {
+      SCOPED_TRACE("the pack that the Backup's ring has moved to");
+      Expect_Same(Image_Of(after, ring), Image_Of(backup, ring));
+    }
     for (u16 pack = 0; pack < backup.Packs(); ++pack) {
       if (!backup.Header(pack).Holds_Stories()) continue;
       SCOPED_TRACE("pack " + std::to_string(pack) + " of the Backup");
