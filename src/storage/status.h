@@ -50,7 +50,8 @@ class Backup_Failure {
   }
 
   [[nodiscard]] int First() const { return first_; }
-  // For a call that kept from the Backup what it lacks the ground for.
+  // For a call that held a mark back from a Backup that lacks what it would vouch for: the first
+  // failure of the Backup's, or DB_BACKUP_WRITE_FAILED if the call met none.
   [[nodiscard]] int Withheld() const { return first_ != DB_OK ? first_ : DB_BACKUP_WRITE_FAILED; }
 
  private:
