@@ -45,12 +45,16 @@ int Mark_All_Headers(Copy copy) {
   return Sync_Copy(copy);
 }
 
-// The header of the pack that has become current, then the ring's position that names it. The
-// first sync brings all that came before to the disk, the dictionary too.
-int Move_Ring(Copy copy) {
-  if (const int rc = Write_Mark(CURPACK.cur_packid, copy)) return rc;
+int Write_Ring(Copy copy) {
   const RING_POSITION position{CURPACK.cur_packid, CURPACK.oldest_packid};
   return Write_Durably(RING_POSITION_PLACE, Bytes_Of(position), copy);
+}
+
+// The header of the pack that has become current, then the ring's position that names it. The
+// header's sync brings all that came before to the disk, the dictionary too.
+int Move_Ring(Copy copy) {
+  if (const int rc = Write_Mark(CURPACK.cur_packid, copy)) return rc;
+  return Write_Ring(copy);
 }
 
 // Main's part of a pack that has become current: the ring moves there, and only then is the pack
@@ -81,8 +85,7 @@ int Enter_Backup_Pack(std::optional<u16> closed, Backup_Failure& backup) {
   if (closed) std::ignore = backup.Of_Main(Close_Backup_Np());
   if (const int rc = Empty_Backup_Pack(closed.has_value(), backup)) return rc;
   if (Backup_Is_Behind()) return backup.Withheld();
-  const RING_POSITION position{CURPACK.cur_packid, CURPACK.oldest_packid};
-  if (const int rc = Write_Durably(RING_POSITION_PLACE, Bytes_Of(position), Copy::Backup)) {
+  if (const int rc = Write_Ring(Copy::Backup)) {
     Ask_For_Copy(RING_POSITION_PLACE.file);
     Ask_For_Copy(HEADER_NP);
     return rc;
@@ -135,10 +138,6 @@ int Save_Tables_Under_Mark(Save_Kind kind, Backup_Failure& backup) {
 }
 
 }  // namespace
-
-int Write_Mark(u16 pack, Copy copy) {
-  return Write_Durably(Header_Slot(pack), Bytes_Of(Pack_Hdrs[pack]), copy);
-}
 
 int Save_Pack(Save_Kind kind) {
   assert(kind != Save_Kind::Closing);

@@ -24,10 +24,6 @@ namespace karvelon {
 // mark. The kind is Shared or Sole_Use.
 [[nodiscard]] int Save_Pack(Save_Kind kind = Save_Kind::Shared);
 
-// Writes a pack's header as it is in memory to one copy, and has it on the disk when the marks are
-// synced (Sync_Marks).
-[[nodiscard]] int Write_Mark(u16 pack, Copy copy);
-
 // The roll-over's save of the pack that has just become current. In each copy its header empties
 // it, the ring moves there, and then the closed pack is marked complete: all of Main's before any
 // of the Backup's. A Backup that is behind gets only the header; one that cannot take the header

@@ -1,6 +1,5 @@
 #include "storage/tables/perm_area.h"
 
-#include "storage/files/transfer.h"
 #include "storage/tables/stored_objects.h"
 
 namespace karvelon {
@@ -35,15 +34,19 @@ int Alloc_Perm_Mem() {
 
 int Disown_On_Backup(u16 pack) {
   Backup_Disowned[pack] = true;
-  const PACK_HDR marked = Backup_Header(pack);
-  if (const int rc = Write_Region(Header_Slot(pack), Bytes_Of(marked), Copy::Backup)) return rc;
-  return Sync_Copy(Copy::Backup);
+  return Write_Mark(pack, Copy::Backup);
 }
 
 PACK_HDR Backup_Header(u16 pack) {
   PACK_HDR hdr = Pack_Hdrs[pack];
   if (Backup_Disowned[pack]) hdr.state = PACK_BEING_SAVED;
   return hdr;
+}
+
+int Write_Mark(u16 pack, Copy copy) {
+  const PACK_HDR hdr = copy == Copy::Backup ? Backup_Header(pack) : Pack_Hdrs[pack];
+  if (const int rc = Write_Region(Header_Slot(pack), Bytes_Of(hdr), copy)) return rc;
+  return Sync_Copy(copy);
 }
 
 }  // namespace karvelon

@@ -7,6 +7,7 @@
 
 #include "format/layout.h"
 #include "storage/files/config.h"
+#include "storage/files/transfer.h"
 #include "storage/tables/memory.h"
 
 namespace karvelon {
@@ -64,6 +65,10 @@ inline std::bitset<MAX_PACKS> Backup_Disowned;
 
 // A pack's header as the Backup is to have it.
 PACK_HDR Backup_Header(u16 pack);
+
+// Writes a pack's header as that copy is to have it, and has it on the disk when the marks are
+// synced (Sync_Marks).
+[[nodiscard]] int Write_Mark(u16 pack, Copy copy);
 
 // Also allocates the tables of stored queries and views. Gives DB_FAILED with db_errno set.
 [[nodiscard]] int Alloc_Perm_Mem();
