@@ -162,11 +162,11 @@ int Open_Backup_Cur_Np(u16 cur_packid) {
 int Close_Backup_Np() {
   const Lock lock(Backup_Sem);
   if (!Backup_Np_Number) return DB_OK;
-  const bool synced = !Sync_Marks || Backup_Np_File.Sync();
-  if (synced) Backup_Unsynced[*Backup_Np_Number] = false;
+  const int synced = Sync_Marks ? Sync_Backup_File(*Backup_Np_Number) : DB_OK;
+  if (synced == DB_OK) Backup_Unsynced[*Backup_Np_Number] = false;
   Backup_Np_Number.reset();
   const bool closed = Backup_Np_File.Close();
-  return Noted(synced && closed ? DB_OK : DB_BACKUP_WRITE_FAILED);
+  return Noted(synced != DB_OK ? synced : closed ? DB_OK : DB_BACKUP_WRITE_FAILED);
 }
 
 bool Backup_Is_Behind() { return Backup_Behind; }

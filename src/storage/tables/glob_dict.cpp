@@ -92,7 +92,7 @@ int Write_Dictionary(Db_File file) {
     if (const int closed = Unlock_Backup_File(); rc == DB_OK) rc = closed;
   }
   if (rc != DB_OK) return rc;
-  return locked != DB_OK || mirrored || !Backup_On ? locked : DB_BACKUP_WRITE_FAILED;
+  return Backup_On && !mirrored ? DB_BACKUP_WRITE_FAILED : locked;
 }
 
 }  // namespace
