@@ -7,6 +7,7 @@
 #include "ingest/skip_lists.h"
 #include "ingest/terms/subject_tables.h"
 #include "ingest/words/core_dict.h"
+#include "open/backup_marks.h"
 #include "open/load_cur.h"
 #include "open/load_perm.h"
 #include "rollover/new_pack.h"
@@ -100,20 +101,6 @@ void Reset_Unfinished_Packs() {
   }
 }
 
-// Of the current pack only the stories are mirrored as they come, not the indexes. So the Backup's
-// header says that the pack is unfinished until a save has mirrored everything.
-int Start_Mirror() {
-  PACK_HDR marked = *CURPACK.cur_hdr;
-  marked.state = PACK_BEING_SAVED;
-  if (const int rc = Open_Backup_Cur_Np(CURPACK.cur_packid)) return Fail(rc);
-  if (const int rc =
-          Write_Region(Header_Slot(CURPACK.cur_packid), Bytes_Of(marked), Copies::Backup)) {
-    return Fail(rc);
-  }
-  db_errno = DB_OK;
-  return DB_OK;
-}
-
 }  // namespace
 
 int Locate_Databases() {
@@ -141,7 +128,7 @@ int Db_Open(bool no_server) {
 
   if (no_server) Backup_On = false;
   Sync_Marks = !no_server;
-  if (const int rc = Backup_On ? Start_Mirror() : DB_OK) return rc;
+  if (Backup_On) Start_Mirror();
   return !no_server && App_Id == APP_SERVER ? Sync_User_Data() : DB_OK;
 }
 

@@ -49,7 +49,7 @@ void Start_New_Pack(u16 pack) {
   CURPACK.next_packid = Pack_After(pack);
   CURPACK.cur_hdr = &Pack_Hdrs[pack];
   Reset_Pack(pack);
-  Backup_Disowned[pack] = false;
+  Forget_Backup_Lack(pack);
   Empty_Work_Tables(CURPACK);
   Reset_Text_Cache();
 

@@ -16,11 +16,6 @@ constexpr std::array TABLE_JOBS{JOB_CURPERM,  JOB_STORY_INDEX, JOB_SRC_IDX,  JOB
                                 JOB_NAME_IDX, JOB_TIME_IDX,    JOB_DATE_IDX, JOB_SUBJ_IDX,
                                 JOB_LGDICT,   JOB_CDICT};
 
-void Ask_For_Copy(Db_File file) {
-  Log_Error_Direct(
-      Format("Please copy the file %s from data to backup directory!\n", Db_File_Names[file]));
-}
-
 // A mark is on the disk before anything that relies on it is written.
 int Write_Durably(Region region, Const_Bytes bytes, Copy copy) {
   if (const int rc = Write_Region(region, bytes, copy)) return rc;
@@ -35,7 +30,7 @@ int Mark_Complete(u16 pack, Copy copy) {
 }
 
 int Mark_All_Headers(Copy copy) {
-  if (copy != Copy::Backup || Backup_Disowned.none()) {
+  if (copy != Copy::Backup || !Backup_Lacks_Any()) {
     return Write_Durably(All_Headers(npacks), Bytes_Of(Pack_Hdrs, npacks), copy);
   }
   for (u16 pack = 0; pack < npacks; ++pack) {
@@ -64,60 +59,53 @@ int Enter_Main_Pack(Copy copy, std::optional<u16> closed) {
   return closed ? Mark_Complete(*closed, copy) : DB_OK;
 }
 
-// Before anything of a new pack reaches the Backup, its header there says that it is empty. A
-// Backup that cannot be told so at a roll-over is mirrored no more: the stories to come would land
-// in a pack that it holds complete. What came before is synced first, so that only the header's
-// own failure stops the mirror.
-int Empty_Backup_Pack(bool rolled_over, Backup_Failure& backup) {
-  std::ignore = backup.Of_Main(Sync_Copy(Copy::Backup));
-  const int rc = Write_Mark(CURPACK.cur_packid, Copy::Backup);
-  if (rc != DB_OK) {
-    Ask_For_Copy(HEADER_NP);
-    if (rolled_over) Backup_On = false;
-  }
-  return rc;
+// Before anything of a new pack reaches the Backup, its header there says that it is empty. What
+// came before is synced first, since it belongs to the pack before.
+void Empty_Backup_Pack() {
+  std::ignore = Main_Result(Sync_Copy(Copy::Backup));
+  const Backup_Writes_For charge(CURPACK.cur_packid);
+  std::ignore = Main_Result(Write_Mark(CURPACK.cur_packid, Copy::Backup));
 }
 
 // The Backup's part. Its np file of the pack before is closed first, since a close may tell of a
-// write that was lost. A Backup that has missed a write is not told that a pack is complete, nor
-// that its ring has moved on: its pack stays marked as being saved, and an open resets it.
-int Enter_Backup_Pack(std::optional<u16> closed, Backup_Failure& backup) {
-  if (closed) std::ignore = backup.Of_Main(Close_Backup_Np());
-  if (const int rc = Empty_Backup_Pack(closed.has_value(), backup)) return rc;
-  if (Backup_Is_Behind()) return backup.Withheld();
-  if (const int rc = Write_Ring(Copy::Backup)) {
-    Ask_For_Copy(RING_POSITION_PLACE.file);
-    Ask_For_Copy(HEADER_NP);
-    return rc;
+// write that was lost. A Backup that lacks the pack before is not told that it is complete, nor
+// that its ring has moved on: it lacks the dictionary that the new pack reads as well.
+void Enter_Backup_Pack(std::optional<u16> closed) {
+  if (closed) std::ignore = Main_Result(Close_Backup_Np());
+  Empty_Backup_Pack();
+  if (!Backup_On || (closed ? Backup_Is_Behind() : Backup_Ring_Behind)) {
+    Backup_Ring_Behind = true;
+    return;
   }
-  if (const int rc = closed ? Mark_Complete(*closed, Copy::Backup) : DB_OK) return rc;
-  return backup.First();
+  Backup_Ring_Behind = Main_Result(Write_Ring(Copy::Backup)) != DB_OK;
+  if (!Backup_Ring_Behind && closed)
+    std::ignore = Main_Result(Mark_Complete(*closed, Copy::Backup));
 }
 
 int Save_Empty_Pack(Save_Kind kind, std::optional<u16> closed) {
-  Backup_Failure backup;
-  if (const int rc = backup.Of_Main(Fwrite_Kntfbms(Copies_Of(Table_Group::Stories, kind)))) {
+  if (const int rc = Main_Result(Fwrite_Kntfbms(Copies_Of(Table_Group::Stories, kind)))) {
     return rc;
   }
   if (const int rc = Enter_Main_Pack(Main_Copy(kind), closed)) return rc;
-  return Backup_On ? Enter_Backup_Pack(closed, backup) : backup.First();
+  if (Backup_On) Enter_Backup_Pack(closed);
+  return DB_OK;
 }
 
-int Save_Tables(Save_Kind kind, Backup_Failure& backup) {
+int Save_Tables(Save_Kind kind) {
   int jobs_rc = DB_OK;
   if (kind == Save_Kind::Sole_Use) {
     for (const Job job : TABLE_JOBS) {
-      if (const int rc = backup.Of_Main(Write_Jobs[job].job_fn(kind))) return rc;
+      if (const int rc = Main_Result(Write_Jobs[job].job_fn(kind))) return rc;
     }
   } else {
     Job_Group jobs;
     jobs.Start(TABLE_JOBS, kind);
-    jobs_rc = backup.Of_Main(jobs.Await().rc);
+    jobs_rc = Main_Result(jobs.Await().rc);
   }
-  if (const int rc = backup.Of_Main(Save_Link_Hdr(CURPACK.cur_packid))) return rc;
-  if (const int rc = backup.Of_Main(Flush_Text_Buffer(kind))) return rc;
+  if (const int rc = Main_Result(Save_Link_Hdr(CURPACK.cur_packid))) return rc;
+  if (const int rc = Main_Result(Flush_Text_Buffer(kind))) return rc;
   const int counts_rc = Save_Src_Knt(Copies_Of(Table_Group::As_Closed, kind));
-  if (const int rc = backup.Of_Main(counts_rc)) return rc;
+  if (const int rc = Main_Result(counts_rc)) return rc;
   return jobs_rc;
 }
 
@@ -127,12 +115,12 @@ bool Mirrors_Tables(Save_Kind kind) {
   return Backup_On && Has_Backup(Copies_Of(Table_Group::Converted, kind));
 }
 
-int Save_Tables_Under_Mark(Save_Kind kind, Backup_Failure& backup) {
+int Save_Tables_Under_Mark(Save_Kind kind) {
   const u16 pack = CURPACK.cur_packid;
   CURPACK.cur_hdr->state = PACK_BEING_SAVED;
   int rc = Write_Mark(pack, Main_Copy(kind));
-  if (rc == DB_OK && Mirrors_Tables(kind)) rc = backup.Of_Main(Write_Mark(pack, Copy::Backup));
-  if (rc == DB_OK) rc = Save_Tables(kind, backup);
+  if (rc == DB_OK && Mirrors_Tables(kind)) rc = Main_Result(Write_Mark(pack, Copy::Backup));
+  if (rc == DB_OK) rc = Save_Tables(kind);
   CURPACK.cur_hdr->state = PACK_COMPLETE;
   return rc != DB_OK ? rc : Mark_Complete(pack, Main_Copy(kind));
 }
@@ -143,29 +131,19 @@ int Save_Pack(Save_Kind kind) {
   assert(kind != Save_Kind::Closing);
   if (!CURPACK.cur_hdr->Holds_Stories()) return Save_Empty_Pack(kind, std::nullopt);
 
-  Backup_Failure backup;
-  if (const int rc = Save_Tables_Under_Mark(kind, backup)) return rc;
+  if (const int rc = Save_Tables_Under_Mark(kind)) return rc;
   if (const int rc = Mark_All_Headers(Main_Copy(kind))) return rc;
-  if (!Mirrors_Tables(kind)) return backup.First();
-  if (Backup_Is_Behind()) return backup.Withheld();
-
-  if (const int rc = Mark_Complete(CURPACK.cur_packid, Copy::Backup)) {
-    Ask_For_Copy(HEADER_NP);
-    return rc;
-  }
-  if (const int rc = Mark_All_Headers(Copy::Backup)) {
-    Ask_For_Copy(HEADER_NP);
-    return rc;
-  }
-  return backup.First();
+  if (!Mirrors_Tables(kind) || Backup_Is_Behind() || Backup_Ring_Behind) return DB_OK;
+  if (Main_Result(Mark_Complete(CURPACK.cur_packid, Copy::Backup)) != DB_OK) return DB_OK;
+  return Main_Result(Mark_All_Headers(Copy::Backup));
 }
 
 int Enter_New_Pack(u16 closed) { return Save_Empty_Pack(Save_Kind::Shared, closed); }
 
 int Quick_Save_Current_Pack() {
   Start_Job(JOB_STORY_INDEX, Save_Kind::Shared);
-  const int index_rc = Await_Job(JOB_STORY_INDEX);
-  if (const int rc = Flush_Text_Buffer(Save_Kind::Shared)) return rc;
+  const int index_rc = Main_Result(Await_Job(JOB_STORY_INDEX));
+  if (const int rc = Main_Result(Flush_Text_Buffer(Save_Kind::Shared))) return rc;
   return index_rc;
 }
 

@@ -16,9 +16,9 @@ namespace karvelon {
 //
 // Opened for the service, each mark reaches the disk before what follows it, and what a mark
 // covers before the mark. A failure leaves the mark on disk but not in memory, so a second try is a
-// full save again. A failure of the Backup's copy stops nothing on Main, and is given at the end.
-// The Backup's header is written only for sole use: marked before its tables, and unmarked only if
-// the Backup has missed no write (Backup_Is_Behind).
+// full save again. A failure of the Backup's copy stops nothing on Main, and fails no save. The
+// Backup's header is written only for sole use: marked before its tables, and unmarked only if the
+// Backup lacks nothing of the pack (Backup_Is_Behind) and its ring names it.
 // Of a pack that holds no stories it writes, and mirrors, only the folder counts, the ring's
 // position and the header. A pack whose header is marked takes that short save too, and keeps the
 // mark. The kind is Shared or Sole_Use.
@@ -26,13 +26,19 @@ namespace karvelon {
 
 // The roll-over's save of the pack that has just become current. In each copy its header empties
 // it, the ring moves there, and then the closed pack is marked complete: all of Main's before any
-// of the Backup's. A Backup that is behind gets only the header; one that cannot take the header
-// is mirrored no more. The Backup's np file of the closed pack is closed on the way.
+// of the Backup's. A Backup that lacks the closed pack gets only the header; one that cannot take
+// the header lacks the new pack. The Backup's np file of the closed pack is closed on the way.
 [[nodiscard]] int Enter_New_Pack(u16 closed);
 
 // Writes the story records of the ring and the cached texts. It must run whenever the pack's count
 // of stories reaches a multiple of Hdr_Ring_Size, or the next stories overwrite unsaved records.
 [[nodiscard]] int Quick_Save_Current_Pack();
+
+// The Backup's ring names a pack before Main's current one: a roll-over could not move it, since
+// the Backup lacked the pack that closed, and so the dictionary that the next one reads. Until a
+// roll-over moves it, the Backup takes its current pack for a closed one, and no save marks that
+// pack complete there. Only the thread that stores stories uses it; an open sets it.
+inline bool Backup_Ring_Behind = false;
 
 // The feeds' count tables.
 [[nodiscard]] int Save_Src_Knt(Copies copies);

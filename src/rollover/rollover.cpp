@@ -41,22 +41,21 @@ int Await_And_Log(Job_Group& jobs) {
 }
 
 // Main's mark is on the disk before the Backup's is written, and each before the tables follow.
-int Mark_Being_Saved(u16 pack, Backup_Failure& backup) {
+int Mark_Being_Saved(u16 pack) {
   Pack_Hdrs[pack].state = PACK_BEING_SAVED;
-  return In_Each_Copy(Copies::Both,
-                      [&](Copy copy) { return backup.Of_Main(Write_Mark(pack, copy)); });
+  return In_Each_Copy(Copies::Both, [&](Copy copy) { return Main_Result(Write_Mark(pack, copy)); });
 }
 
-int Save_Rollover(Backup_Failure& backup) {
+int Save_Rollover() {
   const u16 pack = CURPACK.cur_packid;
-  if (const int rc = Mark_Being_Saved(pack, backup)) return rc;
+  if (const int rc = Mark_Being_Saved(pack)) return rc;
   Job_Group jobs;
   jobs.Start(std::array{JOB_STORY_INDEX, JOB_SRC_IDX, JOB_ALERT_TAB, JOB_TIME_IDX},
              Save_Kind::Shared);
-  if (const int rc = backup.Of_Main(Await_And_Log(jobs))) return rc;
-  if (const int rc = backup.Of_Main(Save_Link_Hdr(pack))) return rc;
+  if (const int rc = Main_Result(Await_And_Log(jobs))) return rc;
+  if (const int rc = Main_Result(Save_Link_Hdr(pack))) return rc;
   if (const int rc = Save_Src_Knt(Copies::Main)) return rc;
-  return backup.Of_Main(Flush_Text_Buffer(Save_Kind::Shared));
+  return Main_Result(Flush_Text_Buffer(Save_Kind::Shared));
 }
 
 struct Conversion {
@@ -66,7 +65,7 @@ struct Conversion {
   bool fatal = false;     // a failure ends the process
 };
 
-int Convert_All(Backup_Failure& backup) {
+int Convert_All() {
   const std::array<Conversion, 6> conversions{{
       {"Convert_UserBMS", Convert_UserBMS, {JOB_TIME_IDX}},
       {"Convert_Core", Convert_Core, {JOB_SRC_IDX, JOB_SRC_COUNTS, JOB_PRF_COUNTS, JOB_CDICT}},
@@ -79,11 +78,11 @@ int Convert_All(Backup_Failure& backup) {
   Job_Group jobs;
   Log_Msg("Write Palerts", CONVERT_LEVEL);
   jobs.Start(std::array{JOB_ALERT_TAB}, Save_Kind::Closing);
-  if (const int rc = backup.Of_Main(Await_And_Log(jobs))) return rc;
+  if (const int rc = Main_Result(Await_And_Log(jobs))) return rc;
 
   for (const Conversion& step : conversions) {
     Log_Step(step.name, CONVERT_LEVEL);
-    if (const int rc = backup.Of_Main(step.convert())) {
+    if (const int rc = Main_Result(step.convert())) {
       std::ignore = jobs.Await();
       if (step.fatal) End_Process(DB_FAILED);
       return rc;
@@ -91,23 +90,16 @@ int Convert_All(Backup_Failure& backup) {
     jobs.Start(step.jobs, Save_Kind::Closing);
   }
   Log_Step("Wait_Cthread", CONVERT_LEVEL);
-  return backup.Of_Main(Await_And_Log(jobs));
+  return Main_Result(Await_And_Log(jobs));
 }
 
-// The Backup's file for the new pack's stories. Its failure is the one that db_errno tells.
-int Open_Next_Backup_Np(u16 next) {
-  const int rc = Backup_On ? Open_Backup_Cur_Np(next) : DB_OK;
-  if (rc != DB_OK) db_errno = rc;
-  return rc;
-}
-
-int Switch_Packs(Backup_Failure& backup) {
+int Switch_Packs() {
   const u16 closed = CURPACK.cur_packid;
   const u16 next = Pack_After(closed);
   if (CURPACK.oldest_packid == next) CURPACK.oldest_packid = Pack_After(next);
   Start_New_Pack(next);
-  if (const int rc = backup.Of_Main(Enter_New_Pack(closed))) return rc;
-  if (const int rc = backup.Of_Main(Open_Next_Backup_Np(next))) return rc;
+  if (const int rc = Main_Result(Enter_New_Pack(closed))) return rc;
+  if (Backup_On) std::ignore = Open_Backup_Cur_Np(next);
 
   Mark_Word_Dumps("================");
   if (const int rc = Copy_Work_Lgdict(closed)) return rc;
@@ -118,29 +110,27 @@ int Switch_Packs(Backup_Failure& backup) {
 }  // namespace
 
 int Rollover_Pack() {
-  Backup_Failure backup;
   Log_Step("Save Rollover");
-  if (const int rc = Save_Rollover(backup)) return rc;
+  if (const int rc = Save_Rollover()) return rc;
 
   Log_Step("Wait Tlist_Conv");
   const Closed_Gate gate;
-  if (const int rc = backup.Of_Main(Save_Src_Knt(Copies::Backup))) return rc;
+  if (const int rc = Main_Result(Save_Src_Knt(Copies::Backup))) return rc;
 
   Log_Step("Processing Link Buffer");
   Expire_Pack_Links(CURPACK.cur_packid);
-  if (const int rc = backup.Of_Main(Save_Link_Hdr(CURPACK.cur_packid))) return rc;
+  if (const int rc = Main_Result(Save_Link_Hdr(CURPACK.cur_packid))) return rc;
 
   Log_Step("Convert All");
   int converted = DB_OK;
-  if (const int rc = Allocating([&] { converted = Convert_All(backup); })) return rc;
+  if (const int rc = Allocating([&] { converted = Convert_All(); })) return rc;
   if (converted != DB_OK) return converted;
 
   Log_Step("Write Gdict");
-  if (const int rc = backup.Of_Main(Write_Glob_Dict())) return rc;
+  if (const int rc = Main_Result(Write_Glob_Dict())) return rc;
 
   Log_Step("Write Header");
-  if (const int rc = Switch_Packs(backup)) return rc;
-  return backup.First();
+  return Switch_Packs();
 }
 
 }  // namespace karvelon

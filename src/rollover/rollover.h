@@ -17,17 +17,16 @@
 //
 // Opened for the service, each mark is on the disk before what follows it. Nothing is undone after
 // a failure. Until the last write the mark stands, and an open that finds it takes the pack for
-// empty. So a failure of the Backup's copy does not stop the roll-over: Main is brought to the end,
-// and the Backup's code is given then. The Backup, which lacks some of the pack, keeps it marked
-// and its ring where it was.
+// empty. So a failure of the Backup's copy does not stop the roll-over: Main is brought to the end.
+// The Backup disowns the pack that it lacks, and keeps it marked; if that is the pack that closed,
+// it keeps its ring where it was too.
 #pragma once
 
 namespace karvelon {
 
 // When the ring is full, the oldest pack is the one that is reused. After a failure of Main's no
-// further story may be stored: the current pack's tables may be half converted. After one of the
-// Backup's, DB_BACKUP_WRITE_FAILED or DB_BACKUP_OPEN_FAILED, the next pack is current on Main, and
-// the Backup wants a copy of Main.
+// further story may be stored: the current pack's tables may be half converted. One of the
+// Backup's fails nothing: the next pack is current on Main, and the Backup wants a copy of Main.
 [[nodiscard]] int Rollover_Pack();
 
 }  // namespace karvelon

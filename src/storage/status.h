@@ -37,22 +37,22 @@ constexpr bool Is_Backup_Failure(int rc) {
   return rc == DB_BACKUP_WRITE_FAILED || rc == DB_BACKUP_OPEN_FAILED;
 }
 
+// A failure of the Backup's copy is dealt with where it happens (Disown_On_Backup, in transfer.h),
+// so a call whose work Main holds has succeeded.
+constexpr int Main_Result(int rc) { return Is_Backup_Failure(rc) ? DB_OK : rc; }
+
 // Main is never left short for the Backup's sake. A call of several steps goes on past a failure of
-// the Backup's copy and gives it at its end, unless a failure of Main's ends the call first: a pack
-// left half saved on Main would be emptied by the next open.
+// the Backup's copy, unless a failure of Main's ends the call first: a pack left half saved on Main
+// would be emptied by the next open.
 class Backup_Failure {
  public:
   // Gives a failure of Main's, and otherwise 0, keeping the Backup's first failure.
   [[nodiscard]] int Of_Main(int rc) {
-    if (!Is_Backup_Failure(rc)) return rc;
-    if (first_ == DB_OK) first_ = rc;
-    return DB_OK;
+    if (Is_Backup_Failure(rc) && first_ == DB_OK) first_ = rc;
+    return Main_Result(rc);
   }
 
   [[nodiscard]] int First() const { return first_; }
-  // For a call that held a mark back from a Backup that lacks what it would vouch for: the first
-  // failure of the Backup's, or DB_BACKUP_WRITE_FAILED if the call met none.
-  [[nodiscard]] int Withheld() const { return first_ != DB_OK ? first_ : DB_BACKUP_WRITE_FAILED; }
 
  private:
   int first_ = DB_OK;

@@ -68,7 +68,7 @@ int Save_Story_Text(Save_Kind kind) {
   // This drops the text of a story that was refused after it had come this far.
   Text_Cache_Len = CURPACK.cur_hdr->txtsize - Text_Cache_Base;
   if (Text_Cache_Len + stored.size() > Np_Text_Cache.size()) {
-    if (const int rc = Flush_Text_Buffer(kind)) return rc;
+    if (const int rc = Main_Result(Flush_Text_Buffer(kind))) return rc;
     Reset_Text_Cache();  // the room is needed in every kind of save
   }
   std::copy_n(stored.begin(), stored.size(), Np_Text_Cache.begin() + Text_Cache_Len);
@@ -81,9 +81,10 @@ int Flush_Text_Buffer(Save_Kind kind) {
   if (Text_Cache_Len == 0) return DB_OK;
   const Region place = Text_Area(CURPACK.cur_packid).Slice(Text_Cache_Base, Text_Cache_Len);
   const Const_Bytes texts = Bytes_Of(Np_Text_Cache, Text_Cache_Len);
-  if (const int rc = Write_Region(place, texts, Copies_Of(Table_Group::Stories, kind))) return rc;
+  const int rc = Write_Region(place, texts, Copies_Of(Table_Group::Stories, kind));
+  if (Main_Result(rc) != DB_OK) return rc;
   if (kind != Save_Kind::Sole_Use) Reset_Text_Cache();
-  return DB_OK;
+  return rc;
 }
 
 int Read_Story_Offsets(u16 pack, u16 first, std::span<u16> offsets) {

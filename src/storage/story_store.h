@@ -24,11 +24,12 @@ inline std::vector<u8> Packed_Text_Buf;
 void Reset_Text_Cache();
 
 // Adds the compressed text, and what follows the text, to the cache. Gives its stored length,
-// DB_PACK_FULL, DB_TOO_LONG, or the failure of a flush.
+// DB_PACK_FULL, DB_TOO_LONG, or the failure of a flush on Main.
 [[nodiscard]] int Save_Story_Text(Save_Kind kind);
 
 // Writes the cache out, and mirrors it in every kind of save. A flush for sole use does not empty
-// it, so the next flush writes the same bytes again.
+// it, so the next flush writes the same bytes again. One that fails only on the Backup empties it
+// as one that succeeds.
 [[nodiscard]] int Flush_Text_Buffer(Save_Kind kind);
 
 // Fills `offsets` from entry `first` of a pack's table of text offsets.

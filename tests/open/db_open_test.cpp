@@ -154,17 +154,29 @@ TEST_F(Open, EmptiesThePacksWhoseSaveDidNotFinish) {
   });
 }
 
+// A failing Backup fails no open: the current pack is disowned there, claiming no story, and the
+// next open keeps it so.
 TEST_F(Open, OnlyTheServiceMarksTheBackup) {
   Expect_Open(0);
   EXPECT_THAT(Changed_Files(site.Main(), site.Backup()), IsEmpty());
   Expect_Open(0, false);
   EXPECT_THAT(Changed_Ranges("main/header.np", "backup/header.np"),
               ::testing::ElementsAre(Byte_Range{CUR_HEADER, CUR_HEADER + 1}));
-  for (const auto& [fault, error] : {std::pair{Fault{Call::Open, "backup/np2"}, -108},
-                                     {Fault{Call::Write, "backup/header.np"}, -105},
-                                     {Fault{Call::Close, "backup/header.np"}, -105}}) {
-    const Interception disk({fault});
-    Expect_Open(error, false);
+  const std::string marked = File_Text("backup/header.np");
+  // The first close of the headers follows their reading.
+  for (const Fault& fault :
+       {Fault{Call::Open, "backup/np2"}, Fault{Call::Write, "backup/header.np"},
+        Fault{Call::Close, "backup/header.np", 2}}) {
+    SCOPED_TRACE(testing::PrintToString(fault.call) + " " + fault.file);
+    Put_File("backup/header.np", marked);
+    {
+      const Interception disk({fault});
+      Expect_Open(0, false);
+    }
+    Expect_Open(0, false);
+    EXPECT_EQ(Peek<u8>("backup/header.np", CUR_HEADER), PACK_BEING_SAVED);
+    EXPECT_EQ(Peek<u16>("backup/header.np", CUR_HEADER + 0x0A), 0) << "stories claimed";
+    EXPECT_EQ(Peek<u16>("main/header.np", CUR_HEADER + 0x0A), 50);
   }
 }
 

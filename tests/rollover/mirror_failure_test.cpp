@@ -1,5 +1,6 @@
-// The promise of the mirror: whatever goes wrong with the Backup, the call that met it says so,
-// Main is left as if nothing had gone wrong, and the Backup claims no pack that it did not receive.
+// The promise of the mirror: whatever goes wrong with the Backup, Main goes on as if nothing had
+// gone wrong, and the Backup claims no pack that it did not receive, through restarts, roll-overs
+// and saves, until it is copied anew.
 #include <gmock/gmock.h>
 
 #include <set>
@@ -49,35 +50,76 @@ std::vector<Story> Service_Day() {
   return stories;
 }
 
+// Stories for the day after, each pair of saves, and the two roll-overs between them.
+std::vector<Story> Next_Day() {
+  constexpr size_t FIRST_DAY = 186;
+  std::vector<Story> stories = Generate_Stories(FIRST_DAY + 30, {.per_pack = 140});
+  stories.erase(stories.begin(), stories.begin() + FIRST_DAY);
+  stories[10].starts_pack = true;
+  stories[20].starts_pack = true;
+  return stories;
+}
+
 // Called behind each library call with its name and result; false ends the run.
 using After_Call = std::function<bool(const char* name, int rc)>;
 
-// Stores the stories as the service does, mirror and all, and ends with a full save. Db_Open's
-// result is taken to be the reason that it leaves in db_errno.
-void Run_Service(std::span<const Story> stories, const After_Call& after) {
+// How the first day of the service ends: with its saves, or killed before them.
+enum class Ending : u8 { Stop, Kill };
+
+// Db_Open's result is taken to be the reason that it leaves in db_errno.
+int Open_For_Service() {
   Index_Numbers_On = true;
   New_Subject_Coding = true;
   const int opened = Db_Open(false);
-  if (!after("Db_Open", opened == DB_FAILED ? db_errno : opened)) return;
+  return opened == DB_FAILED ? db_errno : opened;
+}
+
+// Stores the stories as the service does, mirror and all.
+bool Store_Day(std::span<const Story> stories, const After_Call& after) {
   for (const Story& story : stories) {
-    if (story.starts_pack && !after("Rollover_Pack", Rollover_Pack())) return;
+    if (story.starts_pack && !after("Rollover_Pack", Rollover_Pack())) return false;
     Story_Input input = Input_For(story);
     int rc = Offer_Story(story, input);
     if (rc == DB_PACK_FULL) {
-      if (!after("Rollover_Pack", Rollover_Pack())) return;
+      if (!after("Rollover_Pack", Rollover_Pack())) return false;
       rc = Offer_Story(story, input);
     }
-    if (!after("Process_Story", rc)) return;
+    if (!after("Process_Story", rc)) return false;
     if (CURPACK.cur_hdr->stor % Hdr_Ring_Size == 0 &&
         !after("Quick_Save_Current_Pack", Quick_Save_Current_Pack())) {
-      return;
+      return false;
     }
     while (Find_Closed_Link(Last_Story_Minute)) {
-      if (!after("Release_Link", Release_Link(Selected_Link))) return;
+      if (!after("Release_Link", Release_Link(Selected_Link))) return false;
     }
   }
+  return true;
+}
+
+// The first day, which ends with the save for sole use and a full save. Killed, it ends before
+// them, and the process writes nothing more, as a kill leaves the files.
+void Run_Service(std::span<const Story> stories, const After_Call& after,
+                 Ending ending = Ending::Stop) {
+  if (!after("Db_Open", Open_For_Service())) return;
+  if (!Store_Day(stories, after) || ending == Ending::Kill) return;
   if (!after("Save_Pack_Sole_Use", Save_Pack(Save_Kind::Sole_Use))) return;
   after("Save_Pack", Save_Pack());
+}
+
+// The day after, in a process of its own: its first stories and both saves, then two roll-overs
+// and both saves again. `saved` is called behind each pair.
+void Run_Next_Day(const After_Call& after, const std::function<void()>& saved) {
+  if (!after("Db_Open", Open_For_Service())) return;
+  const std::vector<Story> stories = Next_Day();
+  const auto first =
+      static_cast<ptrdiff_t>(std::ranges::find_if(stories, &Story::starts_pack) - stories.begin());
+  for (const auto part : {std::span(stories).first(first), std::span(stories).subspan(first)}) {
+    if (!Store_Day(part, after) || !after("Save_Pack", Save_Pack()) ||
+        !after("Save_Pack_Sole_Use", Save_Pack(Save_Kind::Sole_Use))) {
+      return;
+    }
+    saved();
+  }
 }
 
 // A call on the Backup in a clean run, and the fault that strikes it in another.
@@ -194,7 +236,12 @@ Pack_Image Image_Of(const Raw_Database& db, u16 pack) {
     std::erase_if(feed,
                   [&](u16 story) { return !std::ranges::binary_search(image.header.live, story); });
   }
+  // The users' bitmaps and counts are made as a pack closes: those of the current pack are what
+  // it left when it closed before.
+  const bool current = pack == db.Current();
+  if (current) image.users.clear();
   for (const auto& [kind, owners] : {std::pair{Owner::Feed, 32}, std::pair{Owner::User, 256}}) {
+    if (current && kind == Owner::User) continue;
     for (u16 owner = 0; owner < owners; ++owner)
       image.counts.push_back(db.Count(kind, owner, pack));
   }
@@ -276,6 +323,59 @@ std::string Differences(const fs::path& expected, const fs::path& found) {
   return text.str();
 }
 
+// Where an odd ring wraps, a failure may leave the dictionary that the Backup's ring names half
+// written (above): then no pack of the Backup can be read.
+bool Names_A_Whole_Dictionary(const fs::path& dir) {
+  const u16 ring = Peek<u16>(dir / "curperm.np", 0);
+  return Peek<u8>(dir / (ring % 2 == 0 ? "glob0.dic" : "glob1.dic"), 0) != 1;
+}
+
+// Read from its header alone, which the dictionary does not decide.
+bool Holds_Stories(const fs::path& dir, u16 pack) {
+  const u64 header = u64{sizeof(PACK_HDR)} * pack;
+  return Peek<u8>(dir / "header.np", header) == 0 &&
+         Peek<u16>(dir / "header.np", header + 0x0A) != 0;
+}
+
+// At rest, from outside: every pack that the Backup holds is as Main holds it. Gives those that
+// Main holds and the Backup does not.
+std::set<u16> Expect_Backup_Holds_Only_What_Main_Does(const fs::path& main_dir,
+                                                      const fs::path& backup_dir) {
+  std::set<u16> lacking;
+  try {
+    const Raw_Database main(main_dir);
+    const std::optional<Raw_Database> backup = Names_A_Whole_Dictionary(backup_dir)
+                                                   ? std::optional(Raw_Database(backup_dir))
+                                                   : std::nullopt;
+    for (u16 pack = 0; pack < main.Packs(); ++pack) {
+      const bool held = Holds_Stories(backup_dir, pack);
+      if (!held && main.Header(pack).Holds_Stories()) lacking.insert(pack);
+      if (!held || !backup) continue;
+      SCOPED_TRACE("pack " + std::to_string(pack) + " of the Backup");
+      Expect_Same(Image_Of(main, pack), Image_Of(*backup, pack));
+    }
+  } catch (const std::runtime_error& error) {
+    ADD_FAILURE() << error.what();
+  }
+  return lacking;
+}
+
+// How often the log has told the operator that the Backup lacks each pack.
+std::map<u16, int> Packs_Told() {
+  const std::string told = "The Backup missed a write of pack ";
+  std::map<u16, int> packs;
+  for (const char* file : {"DB.LAG", "DB.LOG"}) {
+    if (!fs::exists(file)) continue;
+    std::istringstream log(File_Text(file));
+    for (std::string line; std::getline(log, line);) {
+      const size_t at = line.find(told);
+      if (at != std::string::npos)
+        ++packs[static_cast<u16>(std::stoi(line.substr(at + told.size())))];
+    }
+  }
+  return packs;
+}
+
 class Mirror_Failure : public testing::TestWithParam<int> {
  protected:
   const Installation& Site() const { return site_; }
@@ -347,42 +447,75 @@ class Mirror_Failure : public testing::TestWithParam<int> {
     });
   }
 
-  // In a run of its own. The call that meets the failure gives it, and Main then holds what a clean
-  // run has written by the end of that call. That holds where the call does less, too. A story
-  // refused is not stored, but its text and record would reach Main only with a later flush or
-  // save, and what the failing write stood for (the cached texts, a forerunner's take links) is in
-  // Main before the Backup is written. An open that fails leaves the user data as they were, and
-  // here they are in step already. A roll-over or a save, though, must not stop at the Backup:
-  // Main's pack would be left marked as being saved, and the next open would empty it.
-  void Expect_Reported_With_Main_Whole(const Fault& fault, size_t made_by) const {
-    struct Met {
-      size_t call;
-      std::string name;
-      int rc;
-    };
-    std::optional<Met> met;
-    {
+  // Both days of a clean run with each ending, and Main as they leave it. The Backup holds all that
+  // Main holds, and the operator is told nothing.
+  void Remember_Clean_Days() const {
+    for (const Ending ending : {Ending::Stop, Ending::Kill}) {
+      SCOPED_TRACE(ending == Ending::Stop ? "a clean run, stopped" : "a clean run, killed");
+      Run([&] {
+        Run_Service(
+            stories_, [](const char* name, int rc) { return rc >= 0 || Failed(name, rc); }, ending);
+      });
+      In_Site([&] {
+        Run_Next_Day([](const char* name, int rc) { return rc >= 0 || Failed(name, rc); }, [] {});
+      });
+      Copy_Directory(site_.Main(), Main_After_Both_Days(ending));
+      EXPECT_THAT(Expect_Backup_Holds_Only_What_Main_Does(site_.Main(), site_.Backup()), IsEmpty());
+      EXPECT_THAT(In_Home(Packs_Told), IsEmpty());
+    }
+  }
+
+  // In a run of its own. The call that meets the failure succeeds, and Main then holds what a clean
+  // run has written by the end of that call: Main does not wait for the Backup, and refuses it no
+  // story. A roll-over or a save must not stop at the Backup, or Main's pack would be left marked
+  // as being saved, and the next open would empty it. The day goes on to its end, and the day
+  // after, which begins with an open, takes every story too. Then the Backup holds no pack that
+  // differs from Main's, and the operator has been told of each that it lacks, once.
+  void Expect_Main_To_Go_On(const Fault& fault, size_t made_by, Ending ending) const {
+    Run([&] {
       const Interception disk({fault});
       size_t call = 0;
-      Run_Service(stories_, [&](const char* name, int rc) {
-        if (disk.Struck()) {
-          met = {call, name, rc};
-          return false;
-        }
-        EXPECT_GE(rc, 0) << name << " failed, though nothing struck it";
-        ++call;
-        return rc >= 0;
-      });
+      bool met = false;
+      Run_Service(
+          stories_,
+          [&](const char* name, int rc) {
+            if (!met && disk.Struck()) {
+              met = true;
+              EXPECT_EQ(call, made_by) << name;
+              Expect_All_At_Rest();
+              EXPECT_THAT(Changed_Files(Main_After(made_by), site_.Main()), IsEmpty())
+                  << "after " << name << ':' << Differences(Main_After(made_by), site_.Main());
+              SCOPED_TRACE(std::string("after ") + name);
+              Expect_Backup_Claims_Only_What_It_Holds(Main_Before(made_by), site_.Main(),
+                                                      site_.Backup());
+            }
+            ++call;
+            return rc >= 0 || Failed(name, rc);
+          },
+          ending);
+      EXPECT_TRUE(met) << "nothing struck";
+    });
+    {
+      SCOPED_TRACE("the end of the day");
+      std::ignore = Expect_Backup_Holds_Only_What_Main_Does(site_.Main(), site_.Backup());
     }
-    ASSERT_TRUE(met) << "nothing struck";
-    EXPECT_EQ(met->call, made_by) << met->name;
-    EXPECT_THAT(met->rc, AnyOf(DB_BACKUP_WRITE_FAILED, DB_BACKUP_OPEN_FAILED)) << met->name;
-    Expect_All_At_Rest();
-    EXPECT_THAT(Changed_Files(Main_After(made_by), site_.Main()), IsEmpty())
-        << "after " << met->name << " gave " << met->rc << ':'
-        << Differences(Main_After(made_by), site_.Main());
-    SCOPED_TRACE("after " + met->name);
-    Expect_Backup_Claims_Only_What_It_Holds(Main_Before(made_by), site_.Main(), site_.Backup());
+    In_Site([&] {
+      Run_Next_Day([](const char* name, int rc) { return rc >= 0 || Failed(name, rc); },
+                   [&] {
+                     SCOPED_TRACE("a save of the day after");
+                     std::ignore =
+                         Expect_Backup_Holds_Only_What_Main_Does(site_.Main(), site_.Backup());
+                   });
+    });
+    EXPECT_THAT(Changed_Files(Main_After_Both_Days(ending), site_.Main()), IsEmpty())
+        << "after the day after:" << Differences(Main_After_Both_Days(ending), site_.Main());
+    const std::map<u16, int> told = In_Home(Packs_Told);
+    for (const u16 pack : Expect_Backup_Holds_Only_What_Main_Does(site_.Main(), site_.Backup())) {
+      EXPECT_TRUE(told.contains(pack)) << "the Backup lacks pack " << pack << ", untold";
+    }
+    for (const auto& [pack, times] : told) {
+      EXPECT_EQ(times, 1) << "told " << times << " times of pack " << pack;
+    }
   }
 
  private:
@@ -390,13 +523,31 @@ class Mirror_Failure : public testing::TestWithParam<int> {
     return part == "home" ? site_.Home() : site_.Home() / part;
   }
   fs::path Kept(const std::string& part) const { return sandbox_.Dir() / "start" / part; }
+  fs::path Main_After_Both_Days(Ending ending) const {
+    return sandbox_.Dir() / (ending == Ending::Stop ? "stopped" : "killed");
+  }
+
+  // The log lies in the site's home.
+  template <class Result>
+  Result In_Home(Result (*read)()) const {
+    const fs::path here = fs::current_path();
+    fs::current_path(site_.Home());
+    Result result = read();
+    fs::current_path(here);
+    return result;
+  }
+
+  static bool Failed(const char* name, int rc) {
+    ADD_FAILURE() << name << " gave " << rc;
+    return false;
+  }
 
   const Sandbox sandbox_;
   const Installation site_{sandbox_ / "site", {.packs = 3}};
   const std::vector<Story> stories_ = Service_Day();
 };
 
-TEST_P(Mirror_Failure, IsReportedAndLeavesMainAsACleanRunDoes) {
+TEST_P(Mirror_Failure, CostsMainNothingAndLeavesTheBackupHonestThroughARestart) {
   Call_Trace trace;
   const Made_Calls calls = Trace_A_Clean_Run(trace);
   const std::vector<Step> steps = Steps_Of(trace, calls, Site().Backup());
@@ -405,20 +556,27 @@ TEST_P(Mirror_Failure, IsReportedAndLeavesMainAsACleanRunDoes) {
   ASSERT_THAT(mirroring, testing::IsSupersetOf(
                              {"Db_Open", "Process_Story", "Quick_Save_Current_Pack", "Release_Link",
                               "Rollover_Pack", "Save_Pack_Sole_Use", "Save_Pack"}));
+  Remember_Clean_Days();
 
   const std::vector<Step> sample = Sample_Of(steps, calls.names);
-  std::vector<Step> share;
-  for (size_t i = GetParam(); i < sample.size(); i += SHARES) share.push_back(sample[i]);
+  std::vector<std::pair<Step, Ending>> share;
+  // A killed day ends before its two saves.
+  const size_t first_save = calls.names.size() - 2;
+  for (size_t i = GetParam(); i < sample.size(); i += SHARES) {
+    const bool killed = i / SHARES % 2 == 1 && sample[i].made_by < first_save;
+    share.emplace_back(sample[i], killed ? Ending::Kill : Ending::Stop);
+  }
   std::set<size_t> numbers;
-  for (const Step& step : share) {
+  for (const auto& [step, ending] : share) {
     numbers.insert(step.made_by);
     if (step.made_by != 0) numbers.insert(step.made_by - 1);
   }
   Remember_Main_After(numbers);
 
-  for (const Step& step : share) {
+  for (const auto& [step, ending] : share) {
     SCOPED_TRACE(trace[step.index]);
-    Run([&] { Expect_Reported_With_Main_Whole(step.fault, step.made_by); });
+    SCOPED_TRACE(ending == Ending::Stop ? "stopped" : "killed");
+    Expect_Main_To_Go_On(step.fault, step.made_by, ending);
   }
 }
 

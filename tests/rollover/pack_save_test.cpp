@@ -91,24 +91,26 @@ TEST_F(PackSave, MirrorsTheIndexesAndHeadersOnlyWhenUnlocked) {
   });
 }
 
-// Each in a process of its own: once the Backup has missed a write, no save moves its ring.
-TEST_F(PackSave, OfAnEmptyPackAsksForTheFilesThatItCouldNotMirror) {
-  const auto expect_asked_for = [&](const std::string& failing, const auto& expected) {
+// Each in a process of its own. The save succeeds, since Main has all of it; the Backup disowns
+// the pack, and the operator is told once.
+TEST_F(PackSave, OfAnEmptyPackThatTheBackupMissesTellsTheOperatorOnce) {
+  for (const char* failing : {"curperm.np", "header.np", "fldbms.knt"}) {
     SCOPED_TRACE(failing);
     With_Stories(0, [&] {
       fs::remove("DB.LOG");
-      const Interception disk({{Call::Write, "backup/" + failing}});
-      EXPECT_EQ(Save_Pack(), -105);
-      std::vector<std::string> files;
-      for (const char* file : Db_File_Names) {
-        const auto line = Format("Please copy the file %s from data to backup directory!\n", file);
-        if (File_Text("DB.LOG").find(line) != std::string::npos) files.emplace_back(file);
+      {
+        const Interception disk({{Call::Write, std::string("backup/") + failing}});
+        EXPECT_EQ(Save_Pack(), 0);
       }
-      EXPECT_THAT(files, expected);
+      EXPECT_EQ(Save_Pack(), 0);
+      const std::string log = File_Text("DB.LOG");
+      const std::string told = "The Backup missed a write of pack 0";
+      EXPECT_NE(log.find(told), std::string::npos) << log;
+      EXPECT_EQ(log.find(told), log.rfind(told)) << log;
+      EXPECT_EQ(Peek<u8>(site_.Backup() / "header.np", 0), PACK_BEING_SAVED);
+      EXPECT_EQ(Peek<u16>(site_.Backup() / "header.np", 0x0A), 0) << "stories claimed";
     });
-  };
-  expect_asked_for("curperm.np", ElementsAre("curperm.np", "header.np"));
-  expect_asked_for("header.np", ElementsAre("header.np"));
+  }
 }
 
 TEST_F(PackSave, OfAPackMarkedHalfSavedKeepsTheMark) {
@@ -131,8 +133,9 @@ TEST_F(PackSave, GivesMainEveryPartBeforeTheBackupAny) {
   const struct {
     const char* file;
     int (*save)();
+    int rc = -105;  // of a write on its own; a call whose work Main holds has succeeded
   } cases[]{
-      {"np0", Quick_Save_Current_Pack},
+      {"np0", Quick_Save_Current_Pack, 0},
       {"curperm.np", [] { return Save_Curperm_Arrays(Save_Kind::Sole_Use); }},
       {"date.idx", [] { return Save_Date_Idx(Save_Kind::Sole_Use); }},
       {"lgdict.np", [] { return Save_Lgdict(Save_Kind::Sole_Use); }},
@@ -149,12 +152,13 @@ TEST_F(PackSave, GivesMainEveryPartBeforeTheBackupAny) {
        }},
   };
   With_Stories(30, [&] {
-    for (const auto& [file, save] : cases) {
+    for (const auto& [file, save, rc] : cases) {
       SCOPED_TRACE(file);
       const fs::path main = site_.Main() / file;
       {
         const Interception disk({{Call::Write, std::string("backup/") + file}});
-        EXPECT_EQ(save(), -105);
+        EXPECT_EQ(save(), rc);
+        EXPECT_TRUE(disk.Struck());
       }
       const std::string after_failure = File_Text(main);
       EXPECT_EQ(save(), 0);
@@ -183,7 +187,7 @@ TEST_F(PackSave, OfTheDictionaryThatTheBackupLacksLeavesItsRingWhereItWas) {
     const std::string ring = File_Text(site_.Backup() / "curperm.np").substr(0, 4);
     {
       const Interception disk({{Call::Open, "backup/glob1.dic"}});
-      EXPECT_EQ(Rollover_Pack(), -108);
+      EXPECT_EQ(Rollover_Pack(), 0);
     }
     EXPECT_TRUE(File_Text(site_.Backup() / "glob1.dic") == dictionary);
     EXPECT_EQ(File_Text(site_.Backup() / "curperm.np").substr(0, 4), ring);
@@ -208,18 +212,31 @@ TEST_F(PackSave, ThatFailsOnBothGivesMainsFailureAndKeepsTheMark) {
 }
 
 // A save for sole use writes the Backup's tables too, over a pack that an earlier one left
-// complete there. Once one of them fails, that pack is no longer complete on the Backup.
+// complete there. Once one of them fails, that pack is no longer complete on the Backup, and no
+// later save for sole use marks it so, in this process or the next.
 TEST_F(PackSave, ForSoleUseThatFailsOnTheBackupLeavesItsPackMarkedThere) {
+  const auto expect_disowned = [&] {
+    EXPECT_EQ(Peek<u8>(site_.Backup() / "header.np", 0), PACK_BEING_SAVED);
+    EXPECT_EQ(Peek<u16>(site_.Backup() / "header.np", 0x0A), 0) << "stories claimed";
+  };
   With_Stories(30, [&] {
     ASSERT_EQ(Save_Pack(Save_Kind::Sole_Use), 0);
     ASSERT_EQ(Peek<u8>(site_.Backup() / "header.np", 0), PACK_COMPLETE);
     Store_Stories(Generate_Stories(5));
     {
       const Interception disk({{Call::Write, "backup/subj.idx"}});
-      EXPECT_EQ(Save_Pack(Save_Kind::Sole_Use), -105);
+      EXPECT_EQ(Save_Pack(Save_Kind::Sole_Use), 0);
+      EXPECT_TRUE(disk.Struck());
     }
-    EXPECT_EQ(Peek<u8>(site_.Backup() / "header.np", 0), PACK_BEING_SAVED);
+    expect_disowned();
     EXPECT_EQ(State_On_Disk(), PACK_COMPLETE);
+    ASSERT_EQ(Save_Pack(Save_Kind::Sole_Use), 0);
+    expect_disowned();
+  });
+  With_Stories(5, [&] {
+    ASSERT_EQ(Save_Pack(Save_Kind::Sole_Use), 0);
+    expect_disowned();
+    EXPECT_EQ(Peek<u16>(site_.Main() / "header.np", 0x0A), 40);
   });
 }
 

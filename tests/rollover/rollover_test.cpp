@@ -293,7 +293,7 @@ bool Is_Continued(const Traced_Call& write, const Call_Trace& trace) {
   });
 }
 
-TEST_F(Rollover, GivesTheCodeOfAnyWriteThatFailsAndLeavesNothingRunningOrLocked) {
+TEST_F(Rollover, GivesTheCodeOfAnyWriteOfMainsThatFailsAndLeavesNothingRunningOrLocked) {
   In_Own_Process([&] {
     Open_Database(Opening::Service);
     const Call_Trace trace = Writes_Of_A_Rollover();
@@ -304,7 +304,7 @@ TEST_F(Rollover, GivesTheCodeOfAnyWriteThatFailsAndLeavesNothingRunningOrLocked)
       Refill();
       const Interception disk({Fault_At(trace, i)});
       const bool on_main = fs::path(trace[i].path).parent_path().filename() == "main";
-      EXPECT_EQ(Rollover_Pack(), on_main ? -5 : -105);
+      EXPECT_EQ(Rollover_Pack(), on_main ? -5 : 0);
       Expect_All_At_Rest();
       // The first write sets Main's mark. Only Main's failures leave it: the Backup's stop nothing.
       const bool marked = i != 0 && on_main;
@@ -315,7 +315,7 @@ TEST_F(Rollover, GivesTheCodeOfAnyWriteThatFailsAndLeavesNothingRunningOrLocked)
 
 // Of a ring of three, pack 1 closes as most packs do, and pack 2 where the ring wraps and both
 // dictionaries are written.
-TEST_F(Rollover, GivesTheCodeOfABackupFileThatWillNotOpen) {
+TEST_F(Rollover, GoesOnPastABackupFileThatWillNotOpen) {
   In_Own_Process([&] {
     Open_Database(Opening::Service);
     for (const u16 closing : {1, 2}) {
@@ -337,11 +337,11 @@ TEST_F(Rollover, GivesTheCodeOfABackupFileThatWillNotOpen) {
       for (size_t i = 0; i < opens.size(); ++i) {
         SCOPED_TRACE(opens[i]);
         Refill(closing);
-        db_errno = 0;
         Call_Trace trace;
         {
           const Interception disk({Fault_At(opens, i)});
-          EXPECT_EQ(Rollover_Pack(), -108);
+          EXPECT_EQ(Rollover_Pack(), 0);
+          EXPECT_TRUE(disk.Struck());
           trace = disk.Trace();
         }
         Expect_All_At_Rest();
@@ -358,14 +358,14 @@ TEST_F(Rollover, GivesTheCodeOfABackupFileThatWillNotOpen) {
           }));
         }
         const bool lacks_new_pack = opens[i].Is_On(new_np);
-        if (lacks_new_pack) {
-          EXPECT_EQ(db_errno, -108);
-        }
         // Main's roll-over went to its end: the closed pack's dictionary is at hand as its file
         // has it, also once the new pack has been converted in its turn. Without its file the
         // Backup lacks the new pack, and is not told that it is complete.
         Store_Stories(Generate_Stories(3));
-        EXPECT_EQ(Rollover_Pack(), lacks_new_pack ? -108 : 0);
+        EXPECT_EQ(Rollover_Pack(), 0);
+        if (lacks_new_pack) {
+          EXPECT_FALSE(Raw_Database(site_.Backup()).Header(next).Holds_Stories());
+        }
         const Raw_Words words = Raw_Database(site_.Main()).Words(closing);
         ASSERT_FALSE(words.local.empty());
         for (const auto& [word, postings] : words.local) {
@@ -376,28 +376,39 @@ TEST_F(Rollover, GivesTheCodeOfABackupFileThatWillNotOpen) {
   });
 }
 
-// Where the ring wraps, pack 0 is reused. A Backup whose header of pack 0 cannot be emptied holds
-// that pack complete still, so nothing of the new pack's may reach it.
-TEST_F(Rollover, StopsTheMirrorWhereTheBackupKeepsThePackThatIsReused) {
+// Where the ring wraps, pack 0 is reused. A Backup whose header of pack 0 cannot be emptied is told
+// that it lacks the pack, and mirrors the rest; one that cannot be told even so holds that pack
+// complete still, so nothing of the new pack's may reach it.
+void Reuse_A_Pack_That_The_Backup_Cannot_Empty(const Installation& site, bool told) {
   In_Own_Process([&] {
     Open_Database(Opening::Service);
     Refill(2);
-    ASSERT_TRUE(Raw_Database(site_.Backup()).Header(0).Holds_Stories());
-    const std::string np0 = File_Text(site_.Backup() / "np0");
+    ASSERT_TRUE(Raw_Database(site.Backup()).Header(0).Holds_Stories());
+    const std::string np0 = File_Text(site.Backup() / "np0");
     {
       // After the mark of pack 2.
-      const Interception disk({{Call::Write, "backup/header.np", 2}});
-      EXPECT_EQ(Rollover_Pack(), -105);
+      const Interception disk(
+          {{.call = Call::Write, .file = "backup/header.np", .nth = 2, .lasting = !told}});
+      EXPECT_EQ(Rollover_Pack(), 0);
       const Call_Trace trace = disk.Trace();
       const auto struck = std::ranges::find_if(trace, &Traced_Call::struck);
       ASSERT_NE(struck, trace.end());
       EXPECT_EQ(struck->offset, 0U);
     }
+    EXPECT_EQ(Backup_On, told);
     Store_Stories(Generate_Stories(3));
     Save_Database();
-    EXPECT_TRUE(Raw_Database(site_.Backup()).Header(0).Holds_Stories());
-    EXPECT_TRUE(File_Text(site_.Backup() / "np0") == np0);
+    EXPECT_EQ(Raw_Database(site.Backup()).Header(0).Holds_Stories(), !told);
+    EXPECT_EQ(File_Text(site.Backup() / "np0") == np0, !told);
   });
+}
+
+TEST_F(Rollover, DisownsThePackThatIsReusedWhereTheBackupCannotEmptyIt) {
+  Reuse_A_Pack_That_The_Backup_Cannot_Empty(site_, true);
+}
+
+TEST_F(Rollover, StopsTheMirrorWhereTheBackupCannotBeToldThatItLacksThePackThatIsReused) {
+  Reuse_A_Pack_That_The_Backup_Cannot_Empty(site_, false);
 }
 
 // A file written before, that fails to sync, keeps the pack before from being marked complete on
@@ -409,7 +420,7 @@ TEST_F(Rollover, KeepsTheMirrorWhenAnEarlierFileOfTheBackupFailsToSync) {
     const std::string np0 = File_Text(site_.Backup() / "np0");
     {
       const Interception disk({{Call::Sync, "backup/fldbms.knt"}});
-      EXPECT_EQ(Rollover_Pack(), -105);
+      EXPECT_EQ(Rollover_Pack(), 0);
       EXPECT_TRUE(disk.Struck());
     }
     EXPECT_FALSE(Raw_Database(site_.Backup()).Header(0).Holds_Stories());
@@ -421,7 +432,8 @@ TEST_F(Rollover, KeepsTheMirrorWhenAnEarlierFileOfTheBackupFailsToSync) {
 }
 
 // A take that reaches back into a closed pack changes a record there. The Backup that misses the
-// change no longer holds that pack complete, and its open will empty it; Main's stays as it was.
+// change no longer holds that pack complete, and its open will empty it; Main's stays as it was,
+// and so does the Backup's current pack.
 TEST_F(Rollover, LeavesAClosedPackToTheBackupOnlyWithEveryRecord) {
   In_Own_Process([&] {
     Open_Database(Opening::Service);
@@ -430,9 +442,12 @@ TEST_F(Rollover, LeavesAClosedPackToTheBackupOnlyWithEveryRecord) {
     const TAKE_LINKS links{{1, 2}, NO_STORY};
     {
       const Interception disk({{Call::Write, "backup/np0"}});
-      EXPECT_EQ(Write_Take_Links({0, 3}, links), -105);
+      EXPECT_EQ(Write_Take_Links({0, 3}, links), 0);
+      EXPECT_TRUE(disk.Struck());
     }
     EXPECT_EQ(state(site_.Backup()), PACK_BEING_SAVED);
+    EXPECT_NE(CURPACK.cur_packid, 0);
+    EXPECT_FALSE(Backup_Lacks(CURPACK.cur_packid));
     EXPECT_EQ(state(site_.Main()), PACK_COMPLETE);
     EXPECT_EQ(Raw_Database(site_.Main()).Stories(0)[3].take_links, links);
   });

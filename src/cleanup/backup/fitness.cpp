@@ -5,6 +5,7 @@
 #include "platform/host/console.h"
 #include "platform/log.h"
 #include "storage/files/file_set.h"
+#include "storage/files/transfer.h"
 #include "storage/tables/glob_dict.h"
 #include "storage/tables/perm_area.h"
 

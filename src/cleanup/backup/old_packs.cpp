@@ -5,6 +5,7 @@
 #include "platform/host/console.h"
 #include "platform/log.h"
 #include "storage/files/file_set.h"
+#include "storage/files/transfer.h"
 #include "storage/status.h"
 #include "storage/tables/users.h"
 
@@ -53,12 +54,6 @@ int Take_Out_Profile_Hits(Old_Packs& old, u16 pack) {
 }
 
 }  // namespace
-
-int Read_Backup_Region(Region region, Bytes bytes) {
-  const File file = Db_Fopen(region.file, Open_Mode::Read, BACKUP_DB);
-  if (!file) return DB_OPEN_FAILED;
-  return Fread(file, bytes, region.offset) ? DB_OK : DB_READ_FAILED;
-}
 
 int Read_Old_Np(Old_Packs& old, Region region, Bytes bytes) {
   return Timed(old.read_time_ms, [&] {

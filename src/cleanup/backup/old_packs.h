@@ -38,8 +38,6 @@ struct Old_Packs {
   }
 };
 
-// Reads the start of a region of any file of the Backup.
-[[nodiscard]] int Read_Backup_Region(Region region, Bytes bytes);
 // The same for the np files, which stay open, and with the time added to `read_time_ms`.
 [[nodiscard]] int Read_Old_Np(Old_Packs& old, Region region, Bytes bytes);
 

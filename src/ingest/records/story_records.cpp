@@ -41,12 +41,10 @@ int Write_Field(STORY_ID id, size_t offset, Const_Bytes field) {
       if (id.story > wrapped_at) return DB_OK;
     }
   }
-  const int rc = Write_Region(Record_Place(id).Slice(offset, field.size()), field, Copies::Both);
-  // The current pack is not complete in the Backup, and never will be now; a closed one is no more.
-  if (Is_Backup_Failure(rc) && id.pack != CURPACK.cur_packid) {
-    std::ignore = Disown_On_Backup(id.pack);
-  }
-  return rc;
+  // A Backup that misses the change disowns the pack that the record is in, current or closed.
+  const Backup_Writes_For charge(id.pack);
+  return Main_Result(
+      Write_Region(Record_Place(id).Slice(offset, field.size()), field, Copies::Both));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,8 +27,8 @@ inline std::array<std::vector<std::string>, 2> Db_Dirs;
 // For each file, its entry in Db_Dirs once it has been located.
 inline std::array<std::array<std::optional<u8>, DB_FILES>, 2> Db_File_Dir;
 
-// There is a Backup database, and writes are mirrored to it.
-inline bool Backup_On = false;
+// There is a Backup database, and writes are mirrored to it. A save thread may stop the mirror.
+inline std::atomic<bool> Backup_On = false;
 
 // Takes both databases' directories from the INI file, and sets Backup_On if it names a Backup.
 // Gives DB_FAILED with db_errno set.

@@ -1,10 +1,11 @@
 #include "storage/files/transfer.h"
 
 #include <algorithm>
-#include <atomic>
 #include <bitset>
 #include <optional>
 
+#include "platform/host/console.h"
+#include "platform/log.h"
 #include "storage/files/file_set.h"
 #include "storage/status.h"
 
@@ -19,17 +20,35 @@ File Backup_Np_File;
 std::optional<Db_File> Backup_Np_Number;
 File Other_Backup_File;
 std::bitset<DB_FILES> Backup_Unsynced;
+std::bitset<MAX_PACKS> Backup_Lacking;
+std::optional<u16> Backup_Pack;  // whose np file is kept open, or was until the next one opens
 
-std::atomic<bool> Backup_Behind = false;
+thread_local std::optional<u16> Charged_Pack;
 
 int Noted_Main(DBFILE& file, bool written) {
   if (written) file.unsynced = true;
   return written ? DB_OK : DB_WRITE_FAILED;
 }
 
+// Through a handle of its own, so that it may be written between Lock_Backup_File and
+// Unlock_Backup_File.
+bool Write_Disowned_Mark(u16 pack) {
+  File file = Db_Fopen(HEADER_NP, Open_Mode::Update, BACKUP_DB);
+  const u64 place = Header_Slot(pack).offset;
+  PACK_HDR hdr{};
+  const bool read = file && Fread(file, Bytes_Of(hdr), place);
+  hdr = Disowned(hdr);
+  const bool written = read && Fwrite(file, Bytes_Of(hdr), place) && file.Sync();
+  return file.Close() && written;
+}
+
 // Every result of the Backup's passes through here.
 int Noted(int rc) {
-  if (Is_Backup_Failure(rc)) Backup_Behind = true;
+  if (!Is_Backup_Failure(rc)) return rc;
+  const Lock lock(Backup_Sem);
+  // Before the mirror has begun, only its own start writes the Backup, and that fails the start.
+  const std::optional<u16> pack = Charged_Pack ? Charged_Pack : Backup_Pack;
+  if (pack) std::ignore = Disown_On_Backup(*pack);
   return rc;
 }
 
@@ -150,13 +169,12 @@ bool Fwrite_Large(const File& file, Const_Bytes block, u64 offset) {
 int Open_Backup_Cur_Np(u16 cur_packid) {
   const Lock lock(Backup_Sem);
   // What the stories of the pack before left unwritten shows only as its file closes.
-  const bool closed = Backup_Np_File.Close();
+  const int closed = Noted(Backup_Np_File.Close() ? DB_OK : DB_BACKUP_WRITE_FAILED);
+  Backup_Pack = cur_packid;
   Backup_Np_Number = Np_Slot(cur_packid).file;
   Backup_Np_File = Db_Fopen(*Backup_Np_Number, Open_Mode::Update, BACKUP_DB);
   if (!Backup_Np_File) return Noted(DB_BACKUP_OPEN_FAILED);
-  if (!closed) return Noted(DB_BACKUP_WRITE_FAILED);
-  Backup_Behind = false;  // what the Backup missed lay in the pack before
-  return DB_OK;
+  return closed;
 }
 
 int Close_Backup_Np() {
@@ -169,7 +187,53 @@ int Close_Backup_Np() {
   return Noted(synced != DB_OK ? synced : closed ? DB_OK : DB_BACKUP_WRITE_FAILED);
 }
 
-bool Backup_Is_Behind() { return Backup_Behind; }
+int Disown_On_Backup(u16 pack) {
+  const Lock lock(Backup_Sem);
+  if (Backup_Lacking[pack] || !Backup_On) return DB_OK;
+  Backup_Lacking[pack] = true;
+  if (!Write_Disowned_Mark(pack)) {
+    Stop_Mirror(Format("The Backup missed a write of pack %u, and cannot be told so.", pack));
+    return DB_BACKUP_WRITE_FAILED;
+  }
+  Log_Error(
+      Format("The Backup missed a write of pack %u, and holds it unfinished from now on. "
+             "Copy the Main database over it with twinnex.",
+             pack));
+  return DB_OK;
+}
+
+bool Backup_Lacks(u16 pack) {
+  const Lock lock(Backup_Sem);
+  return Backup_Lacking[pack];
+}
+
+bool Backup_Lacks_Any() {
+  const Lock lock(Backup_Sem);
+  return Backup_Lacking.any();
+}
+
+bool Backup_Is_Behind() {
+  const Lock lock(Backup_Sem);
+  return Backup_Pack && Backup_Lacking[*Backup_Pack];
+}
+
+void Recall_Backup_Lack(u16 pack) {
+  const Lock lock(Backup_Sem);
+  Backup_Lacking[pack] = true;
+}
+
+void Forget_Backup_Lack(u16 pack) {
+  const Lock lock(Backup_Sem);
+  Backup_Lacking[pack] = false;
+}
+
+void Stop_Mirror(const std::string& why) {
+  if (!Backup_On.exchange(false)) return;
+  Log_Error(why + " It is mirrored no more: copy the Main database over it with twinnex.");
+}
+
+Backup_Writes_For::Backup_Writes_For(u16 pack) : before_(std::exchange(Charged_Pack, pack)) {}
+Backup_Writes_For::~Backup_Writes_For() { Charged_Pack = before_; }
 
 int Sync_Copy(Copy copy) {
   if (!Sync_Marks) return DB_OK;
@@ -207,6 +271,12 @@ int Write_Backup_File(Db_File file, Const_Bytes block, u64 offset) {
 
 int Write_Backup_File_Large(Db_File file, Const_Bytes block, u64 offset) {
   return Write_Backup(Fwrite_Large, file, block, offset);
+}
+
+int Read_Backup_Region(Region region, Bytes bytes) {
+  const File file = Db_Fopen(region.file, Open_Mode::Read, BACKUP_DB);
+  if (!file) return DB_OPEN_FAILED;
+  return Fread(file, bytes, region.offset) ? DB_OK : DB_READ_FAILED;
 }
 
 }  // namespace karvelon

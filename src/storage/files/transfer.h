@@ -4,6 +4,9 @@
 // A file's mutex comes before Backup_Sem. Nothing here sets db_errno.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "format/layout.h"
 #include "storage/files/db_files.h"
 #include "storage/files/file_set.h"
@@ -79,16 +82,61 @@ inline Mutex Backup_Sem;
 inline const File* Cur_Backup_File = nullptr;
 
 // Keeps the Backup's np file of a pack open, in place of the one before, since every story goes
-// there. The Backup's other files are opened for each write. Gives DB_BACKUP_WRITE_FAILED when the
-// one before fails to close.
+// there, and charges the failures to come to that pack. The Backup's other files are opened for
+// each write. Gives DB_BACKUP_WRITE_FAILED when the one before fails to close.
 [[nodiscard]] int Open_Backup_Cur_Np(u16 cur_packid);
 // Brings the np file to the disk and closes it, so that a failure shows before the pack is marked.
 [[nodiscard]] int Close_Backup_Np();
 
-// Set by a write, sync, open or close that fails on the Backup, and cleared as the np file of a new
-// current pack opens. Until then the Backup may lack some of the current pack: it may not be marked
-// complete there, nor the Backup's ring moved over it.
+// ---- What the Backup lacks
+//
+// Once the Backup has missed a write, the pack that the write served is disowned in the Backup's
+// own header at once, and the mark is synced, so that neither a later save nor a restart takes
+// that pack for whole there. Only a copy of Main over the Backup makes it whole, or the
+// ring's reuse of the pack, which the Backup then takes from its start. The operator is told once.
+// A mark that cannot be written stops the mirror.
+//
+// A failure is charged to the pack whose np file the Backup keeps open, the current one, unless
+// the writer names another (Backup_Writes_For). So are those of the files that serve several
+// packs: the headers, the ring's position, the dictionaries and the count files.
+
+// The header of a pack that the Backup lacks: marked as being saved, and claiming no story. The
+// mark that an open gives the Backup's current pack keeps the pack's counts, and the header of an
+// empty pack has no mark, so neither is taken for this one.
+constexpr PACK_HDR Disowned(PACK_HDR hdr) {
+  hdr.state = PACK_BEING_SAVED;
+  hdr.stor = 0;
+  return hdr;
+}
+constexpr bool Is_Disowned(const PACK_HDR& hdr) {
+  return hdr.state != PACK_COMPLETE && hdr.stor == 0;
+}
+
+// Marks the pack on the Backup's disk, unless it is marked already.
+[[nodiscard]] int Disown_On_Backup(u16 pack);
+[[nodiscard]] bool Backup_Lacks(u16 pack);
+[[nodiscard]] bool Backup_Lacks_Any();
+// Whether the Backup lacks the pack whose np file it keeps open: a closing pack until the next one
+// is open.
 [[nodiscard]] bool Backup_Is_Behind();
+// For the open, which finds a pack marked on the Backup's disk already.
+void Recall_Backup_Lack(u16 pack);
+// For a pack that the ring empties for reuse: the Backup takes it afresh from its empty header.
+void Forget_Backup_Lack(u16 pack);
+// Tells the operator, and writes to the Backup no more.
+void Stop_Mirror(const std::string& why);
+
+// Charges the failures of the Backup's copy on this thread to a pack while it lasts.
+class Backup_Writes_For {
+ public:
+  explicit Backup_Writes_For(u16 pack);
+  ~Backup_Writes_For();
+  Backup_Writes_For(const Backup_Writes_For&) = delete;
+  Backup_Writes_For& operator=(const Backup_Writes_For&) = delete;
+
+ private:
+  std::optional<u16> before_;
+};
 
 // Set by an open for the service, which runs on while the power may fail. It has each step of a
 // save on the disk before the mark that depends on it is written; a clean-up has its own way back.
@@ -110,5 +158,8 @@ inline bool Sync_Marks = false;
 
 [[nodiscard]] int Write_Backup_File(Db_File file, Const_Bytes block, u64 offset);
 [[nodiscard]] int Write_Backup_File_Large(Db_File file, Const_Bytes block, u64 offset);
+
+// Reads the start of a region of any file of the Backup.
+[[nodiscard]] int Read_Backup_Region(Region region, Bytes bytes);
 
 }  // namespace karvelon

@@ -80,8 +80,9 @@ int Write_Main_Copy(Region region, Const_Bytes bytes) {
 
 // The Backup's file is held from before Main is touched until its copy is whole, so that no other
 // mirror write comes between. Main is written even when the Backup will not open: the roll-over
-// goes on, and the next open reads this file. A Backup that is behind keeps its dictionaries as
-// they are, since one of them is what an open of the Backup reads while its ring stands still.
+// goes on, and the next open reads this file. A Backup that lacks the closing pack keeps its
+// dictionaries as they are, since one of them is what an open of the Backup reads while its ring
+// stands still.
 int Write_Dictionary(Db_File file) {
   const bool mirrored = Backup_On && !Backup_Is_Behind();
   const auto sections = Sections_Of(file);
@@ -91,8 +92,7 @@ int Write_Dictionary(Db_File file) {
     if (rc == DB_OK) rc = Write_Copy(file, sections, Write_Cur_Backup_File);
     if (const int closed = Unlock_Backup_File(); rc == DB_OK) rc = closed;
   }
-  if (rc != DB_OK) return rc;
-  return Backup_On && !mirrored ? DB_BACKUP_WRITE_FAILED : locked;
+  return rc != DB_OK ? rc : locked;
 }
 
 }  // namespace
@@ -144,16 +144,15 @@ int Write_Glob_Dict() {
   // goes first even then, so that one of the two is whole at every moment.
   const Db_File spare = Glob_File(CURPACK.cur_packid + 1);
   const Db_File next = Glob_File(Pack_After(CURPACK.cur_packid));
-  Backup_Failure backup;
   int rc = DB_OK;
   // Only the path of the Backup's file is allocated, before its mutex is held.
   if (const int failed = Allocating([&] {
-        rc = backup.Of_Main(Write_Dictionary(spare));
-        if (rc == DB_OK && next != spare) rc = backup.Of_Main(Write_Dictionary(next));
+        rc = Main_Result(Write_Dictionary(spare));
+        if (rc == DB_OK && next != spare) rc = Main_Result(Write_Dictionary(next));
       })) {
     return failed;
   }
-  return rc != DB_OK ? rc : backup.First();
+  return rc;
 }
 
 }  // namespace karvelon

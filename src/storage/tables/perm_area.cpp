@@ -32,15 +32,8 @@ int Alloc_Perm_Mem() {
   });
 }
 
-int Disown_On_Backup(u16 pack) {
-  Backup_Disowned[pack] = true;
-  return Write_Mark(pack, Copy::Backup);
-}
-
 PACK_HDR Backup_Header(u16 pack) {
-  PACK_HDR hdr = Pack_Hdrs[pack];
-  if (Backup_Disowned[pack]) hdr.state = PACK_BEING_SAVED;
-  return hdr;
+  return Backup_Lacks(pack) ? Disowned(Pack_Hdrs[pack]) : Pack_Hdrs[pack];
 }
 
 int Write_Mark(u16 pack, Copy copy) {

@@ -2,7 +2,6 @@
 // Closed packs' entries change only during a roll-over, when the gate keeps their readers out.
 #pragma once
 
-#include <bitset>
 #include <vector>
 
 #include "format/layout.h"
@@ -54,16 +53,8 @@ inline std::vector<u16> Gword_List_Buf;
 inline std::vector<MINUTE_REF> Time_Idx_Buf;     // guarded by the mutex of "time.idx"
 inline std::vector<STORY_BMS> Convert_Bms_Work;  // the roll-over's scratch bitmaps, MAX_FEEDS
 
-// The closed packs whose header the Backup has been told is no longer complete, since it missed a
-// change of one of their records. Changed by the thread that stores stories; a pack leaves the set
-// when it is emptied for reuse.
-inline std::bitset<MAX_PACKS> Backup_Disowned;
-
-// Marks a closed pack as being saved in the Backup's header, so that an open of the Backup resets
-// it rather than keep what it missed.
-[[nodiscard]] int Disown_On_Backup(u16 pack);
-
-// A pack's header as the Backup is to have it.
+// A pack's header as the Backup is to have it: disowned while the Backup lacks the pack
+// (Disown_On_Backup, in transfer.h).
 PACK_HDR Backup_Header(u16 pack);
 
 // Writes a pack's header as that copy is to have it, and has it on the disk when the marks are

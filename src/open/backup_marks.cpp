@@ -1,0 +1,55 @@
+#include "open/backup_marks.h"
+
+#include "platform/log.h"
+#include "rollover/pack_save.h"
+#include "storage/files/transfer.h"
+#include "storage/tables/cur_area.h"
+#include "storage/tables/perm_area.h"
+
+namespace karvelon {
+namespace {
+
+// Besides the packs that it has disowned itself, the Backup lacks a closed pack that it does not
+// hold as Main does, since a save's mark may have missed it.
+bool Lacks(u16 pack, const PACK_HDR& own) {
+  const PACK_HDR& main = Pack_Hdrs[pack];
+  if (Is_Disowned(own) || pack == CURPACK.cur_packid) return Is_Disowned(own);
+  return main.Holds_Stories() != own.Holds_Stories() ||
+         (main.Holds_Stories() && own.stor != main.stor);
+}
+
+void Read_Backup_Marks() {
+  std::vector<PACK_HDR> own;
+  RING_POSITION ring{};
+  const bool read = Allocating([&] { own.resize(npacks); }) == DB_OK &&
+                    Read_Backup_Region(All_Headers(npacks), Bytes_Of(own)) == DB_OK &&
+                    Read_Backup_Region(RING_POSITION_PLACE, Bytes_Of(ring)) == DB_OK;
+  if (!read) Log_Error("The Backup's headers or its ring cannot be read.");
+  Backup_Ring_Behind = !read || ring.cur_packid != CURPACK.cur_packid;
+  for (u16 pack = 0; pack < npacks; ++pack) {
+    // An empty current pack starts afresh in both, whatever the Backup missed of it.
+    if (pack == CURPACK.cur_packid && CURPACK.cur_hdr->stor == 0) continue;
+    if (read && !Lacks(pack, own[pack])) continue;
+    if (read && Is_Disowned(own[pack])) {
+      Recall_Backup_Lack(pack);  // and told so when it was disowned
+    } else {
+      std::ignore = Disown_On_Backup(pack);
+    }
+  }
+}
+
+}  // namespace
+
+void Start_Mirror() {
+  Read_Backup_Marks();
+  const u16 pack = CURPACK.cur_packid;
+  std::ignore = Open_Backup_Cur_Np(pack);
+  // An empty pack claims nothing, and needs no mark.
+  PACK_HDR marked = Backup_Header(pack);
+  if (marked.stor != 0) marked.state = PACK_BEING_SAVED;
+  if (Write_Region(Header_Slot(pack), Bytes_Of(marked), Copies::Backup) == DB_OK) {
+    std::ignore = Sync_Copy(Copy::Backup);
+  }
+}
+
+}  // namespace karvelon
