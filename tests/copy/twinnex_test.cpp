@@ -184,6 +184,16 @@ TEST_F(Twinnex, KeepsTheOldCopyUnlessTheNewOneFitsInItsRoom) {
        ENOUGH - LINKED_KB},
       {"a list that is kept and names the directory again", ENOUGH,
        [&] { Put_File(dest / "data.dir", dest.string() + "\r\n"); }, ENOUGH - 4},
+      {"a file of another file system, mounted on an entry", TOO_SMALL,
+       [&] {
+         Put_File(box / "elsewhere", std::string(LINKED_KB << 10, 'x'));
+         Put_File(dest / "mounted", "");
+         ASSERT_EQ(::mount((box / "elsewhere").c_str(), (dest / "mounted").c_str(), nullptr,
+                           MS_BIND, nullptr),
+                   0)
+             << std::strerror(errno);
+       },
+       TOO_SMALL},
   };
   for (const auto& [what, kilobytes, prepare, avail_kb] : cases) {
     const Small_File_System small(box / "small", kilobytes);

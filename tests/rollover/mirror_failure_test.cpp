@@ -499,6 +499,10 @@ class Mirror_Failure : public testing::TestWithParam<int> {
       SCOPED_TRACE("the end of the day");
       std::ignore = Expect_Backup_Holds_Only_What_Main_Does(site_.Main(), site_.Backup());
     }
+    // The day after fills the two packs that follow anew, and the Backup takes them whole.
+    const u16 last_of_day = Peek<u16>(site_.Main() / "curperm.np", 0);
+    const std::set<u16> refilled{static_cast<u16>((last_of_day + 1) % 3),
+                                 static_cast<u16>((last_of_day + 2) % 3)};
     In_Site([&] {
       Run_Next_Day([](const char* name, int rc) { return rc >= 0 || Failed(name, rc); },
                    [&] {
@@ -512,6 +516,7 @@ class Mirror_Failure : public testing::TestWithParam<int> {
     const std::map<u16, int> told = In_Home(Packs_Told);
     for (const u16 pack : Expect_Backup_Holds_Only_What_Main_Does(site_.Main(), site_.Backup())) {
       EXPECT_TRUE(told.contains(pack)) << "the Backup lacks pack " << pack << ", untold";
+      EXPECT_FALSE(refilled.contains(pack)) << "the Backup lacks pack " << pack << ", refilled";
     }
     for (const auto& [pack, times] : told) {
       EXPECT_EQ(times, 1) << "told " << times << " times of pack " << pack;

@@ -79,6 +79,31 @@ TEST_F(PackSave, ThatFailsLeavesTheMarkAndCanBeTriedAgain) {
   EXPECT_EQ(Raw_Database(site_.Main()).Stories().size(), 30U);
 }
 
+// Opened for the service, a save whose tables do not all reach Main's disk has failed, and leaves
+// its mark. Of an empty pack it writes the ring's position, and has it on the disk in each copy.
+TEST_F(PackSave, FailsWhenAFileOfMainCannotBeSyncedAndSyncsTheRingOfAnEmptyPack) {
+  With_Stories(30, [&] {
+    const Interception disk({{Call::Sync, "main/subj.idx"}});
+    EXPECT_EQ(Save_Pack(), -5);
+    EXPECT_TRUE(disk.Struck());
+    EXPECT_EQ(State_On_Disk(), PACK_BEING_SAVED);
+  });
+  With_Stories(0, [&] {
+    const Interception disk;
+    ASSERT_EQ(Save_Pack(), 0);
+    const Call_Trace trace = disk.Trace();
+    for (const char* ring : {"main/curperm.np", "backup/curperm.np"}) {
+      const auto write = std::ranges::find_if(trace, [&](const Traced_Call& call) {
+        return call.call == Call::Write && call.Is_On(ring);
+      });
+      ASSERT_NE(write, trace.end()) << ring;
+      EXPECT_TRUE(std::any_of(write, trace.end(), [&](const Traced_Call& call) {
+        return call.call == Call::Sync && call.Is_On(ring);
+      })) << ring;
+    }
+  });
+}
+
 TEST_F(PackSave, MirrorsTheIndexesAndHeadersOnlyWhenUnlocked) {
   With_Stories(30, [&] {
     ASSERT_EQ(Save_Pack(), 0);

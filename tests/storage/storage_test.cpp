@@ -103,6 +103,34 @@ TEST(Mirror, IsNeverAheadOfMainAndFreesItsLock) {
   }
 }
 
+// A file whose sync failed is synced by the next sync of its copy, though nothing was written to it
+// since; a file that is in step is left alone.
+TEST(Mirror, SyncsAFileAgainOnceItsSyncHasFailed) {
+  const Sandbox box;
+  const Installation site(box.Dir());
+  ASSERT_EQ(Init_Db_Dirs(), 0);
+  ASSERT_EQ(Locate_Db_Files(MAIN_DB) + Locate_Db_Files(BACKUP_DB), 0);
+  ASSERT_EQ(Open_Db_Files(Open_Mode::Update, true), 0);
+  Sync_Marks = true;
+  const std::string block(100, 'a');
+  const auto syncs_of = [](const Interception& disk) {
+    return std::ranges::count_if(disk.Trace(), [](const Traced_Call& call) {
+      return call.call == Call::Sync && call.Is_On("main/alert1.np");
+    });
+  };
+  ASSERT_EQ(Write_Region(PROFILE_SETS.Bitmaps(3), Bytes_Of(block), Copy::Main), 0);
+  {
+    const Interception disk({{Call::Sync, "main/alert1.np"}});
+    EXPECT_EQ(Sync_Copy(Copy::Main), -5);
+  }
+  for (const int expected : {1, 0}) {
+    const Interception disk;
+    EXPECT_EQ(Sync_Copy(Copy::Main), 0);
+    EXPECT_EQ(syncs_of(disk), expected);
+  }
+  Sync_Marks = false;
+}
+
 TEST(Gate, AdmitsSeventeenQueriesAndClosesOnlyWhenAllHaveLeft) {
   std::atomic<int> inside = 0;
   std::latch crowd(17);
