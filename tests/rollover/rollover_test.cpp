@@ -11,6 +11,7 @@
 #include "ingest/words/word_index.h"
 #include "rollover/at_rest.h"
 #include "rollover/new_pack.h"
+#include "rollover/pack_save.h"
 #include "storage/query_gate.h"
 #include "storage/settings.h"
 #include "storage/tables/cur_area.h"
@@ -432,8 +433,8 @@ TEST_F(Rollover, KeepsTheMirrorWhenAnEarlierFileOfTheBackupFailsToSync) {
 }
 
 // A take that reaches back into a closed pack changes a record there. The Backup that misses the
-// change no longer holds that pack complete, and its open will empty it; Main's stays as it was,
-// and so does the Backup's current pack.
+// change no longer holds that pack complete, nor does a save mark it so, and its open will empty
+// it; Main's stays as it was, and so does the Backup's current pack.
 TEST_F(Rollover, LeavesAClosedPackToTheBackupOnlyWithEveryRecord) {
   In_Own_Process([&] {
     Open_Database(Opening::Service);
@@ -448,6 +449,11 @@ TEST_F(Rollover, LeavesAClosedPackToTheBackupOnlyWithEveryRecord) {
     EXPECT_EQ(state(site_.Backup()), PACK_BEING_SAVED);
     EXPECT_NE(CURPACK.cur_packid, 0);
     EXPECT_FALSE(Backup_Lacks(CURPACK.cur_packid));
+    // The save for sole use writes every header of the Backup, and marks the current pack complete.
+    ASSERT_EQ(Save_Pack(Save_Kind::Sole_Use), 0);
+    EXPECT_EQ(state(site_.Backup()), PACK_BEING_SAVED);
+    EXPECT_EQ(Peek<u8>(site_.Backup() / "header.np", CURPACK.cur_packid * sizeof(PACK_HDR)),
+              PACK_COMPLETE);
     EXPECT_EQ(state(site_.Main()), PACK_COMPLETE);
     EXPECT_EQ(Raw_Database(site_.Main()).Stories(0)[3].take_links, links);
   });
