@@ -81,10 +81,9 @@ int Flush_Text_Buffer(Save_Kind kind) {
   if (Text_Cache_Len == 0) return DB_OK;
   const Region place = Text_Area(CURPACK.cur_packid).Slice(Text_Cache_Base, Text_Cache_Len);
   const Const_Bytes texts = Bytes_Of(Np_Text_Cache, Text_Cache_Len);
-  const int rc = Write_Region(place, texts, Copies_Of(Table_Group::Stories, kind));
-  if (Main_Result(rc) != DB_OK) return rc;
+  if (const int rc = Write_Region(place, texts, Copies_Of(Table_Group::Stories, kind))) return rc;
   if (kind != Save_Kind::Sole_Use) Reset_Text_Cache();
-  return rc;
+  return DB_OK;
 }
 
 int Read_Story_Offsets(u16 pack, u16 first, std::span<u16> offsets) {

@@ -28,8 +28,7 @@ void Reset_Text_Cache();
 [[nodiscard]] int Save_Story_Text(Save_Kind kind);
 
 // Writes the cache out, and mirrors it in every kind of save. A flush for sole use does not empty
-// it, so the next flush writes the same bytes again. One that fails only on the Backup empties it
-// as one that succeeds.
+// it, so the next flush writes the same bytes again.
 [[nodiscard]] int Flush_Text_Buffer(Save_Kind kind);
 
 // Fills `offsets` from entry `first` of a pack's table of text offsets.

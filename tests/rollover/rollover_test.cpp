@@ -459,6 +459,34 @@ TEST_F(Rollover, LeavesAClosedPackToTheBackupOnlyWithEveryRecord) {
   });
 }
 
+// The Backup refuses Main no story: neither one that could not open the new pack's file at a
+// roll-over, nor one that does not take a flush of the texts, which comes when the cache is full.
+// It disowns the pack instead.
+TEST(Mirror, StoresEveryStoryThatTheBackupDoesNotTake) {
+  const std::vector<Story> stories = Generate_Stories(105);
+  for (const Call call : {Call::Open, Call::Write}) {
+    SCOPED_TRACE(call == Call::Open ? "not opened" : "not written");
+    const Sandbox box;
+    const Installation site(box.Dir(), {.packs = 3});
+    Fill(site, std::span(stories).first(5));
+    In_Own_Process([&] {
+      Open_Database(Opening::Service);
+      ASSERT_EQ(CURPACK.cur_packid, 0);
+      {
+        const Interception disk({{call, "backup/np1"}});
+        Roll_Over();
+        EXPECT_NO_THROW(Store_Stories(std::span(stories).subspan(5)));
+        EXPECT_TRUE(disk.Struck());
+        EXPECT_EQ(CURPACK.cur_packid, 1);
+      }
+      Save_Database();
+      EXPECT_EQ(Raw_Database(site.Main()).Stories(1).size(), 100U);
+      EXPECT_TRUE(Backup_Lacks(1));
+      EXPECT_FALSE(Raw_Database(site.Backup()).Header(1).Holds_Stories());
+    });
+  }
+}
+
 TEST_F(Rollover, NamesTheFirstOfTheJobsThatFailed) {
   In_Own_Process([] {
     Open_Database();
