@@ -62,24 +62,23 @@ int Enter_Main_Pack(Copy copy, std::optional<u16> closed) {
 // Before anything of a new pack reaches the Backup, its header there says that it is empty. What
 // came before is synced first, since it belongs to the pack before.
 void Empty_Backup_Pack() {
-  std::ignore = Main_Result(Sync_Copy(Copy::Backup));
+  std::ignore = Sync_Copy(Copy::Backup);
   const Backup_Writes_For charge(CURPACK.cur_packid);
-  std::ignore = Main_Result(Write_Mark(CURPACK.cur_packid, Copy::Backup));
+  std::ignore = Write_Mark(CURPACK.cur_packid, Copy::Backup);
 }
 
 // The Backup's part. Its np file of the pack before is closed first, since a close may tell of a
 // write that was lost. A Backup that lacks the pack before is not told that it is complete, nor
 // that its ring has moved on: it lacks the dictionary that the new pack reads as well.
 void Enter_Backup_Pack(std::optional<u16> closed) {
-  if (closed) std::ignore = Main_Result(Close_Backup_Np());
+  if (closed) std::ignore = Close_Backup_Np();
   Empty_Backup_Pack();
   if (!Backup_On || (closed ? Backup_Is_Behind() : Backup_Ring_Behind)) {
     Backup_Ring_Behind = true;
     return;
   }
-  Backup_Ring_Behind = Main_Result(Write_Ring(Copy::Backup)) != DB_OK;
-  if (!Backup_Ring_Behind && closed)
-    std::ignore = Main_Result(Mark_Complete(*closed, Copy::Backup));
+  Backup_Ring_Behind = Write_Ring(Copy::Backup) != DB_OK;
+  if (!Backup_Ring_Behind && closed) std::ignore = Mark_Complete(*closed, Copy::Backup);
 }
 
 int Save_Empty_Pack(Save_Kind kind, std::optional<u16> closed) {
@@ -134,8 +133,10 @@ int Save_Pack(Save_Kind kind) {
   if (const int rc = Save_Tables_Under_Mark(kind)) return rc;
   if (const int rc = Mark_All_Headers(Main_Copy(kind))) return rc;
   if (!Mirrors_Tables(kind) || Backup_Is_Behind() || Backup_Ring_Behind) return DB_OK;
-  if (Main_Result(Mark_Complete(CURPACK.cur_packid, Copy::Backup)) != DB_OK) return DB_OK;
-  return Main_Result(Mark_All_Headers(Copy::Backup));
+  if (Mark_Complete(CURPACK.cur_packid, Copy::Backup) == DB_OK) {
+    std::ignore = Mark_All_Headers(Copy::Backup);
+  }
+  return DB_OK;
 }
 
 int Enter_New_Pack(u16 closed) { return Save_Empty_Pack(Save_Kind::Shared, closed); }
