@@ -412,6 +412,38 @@ TEST_F(Rollover, StopsTheMirrorWhereTheBackupCannotBeToldThatItLacksThePackThatI
   Reuse_A_Pack_That_The_Backup_Cannot_Empty(site_, false);
 }
 
+// A Backup whose ring could not move at a roll-over would take its new pack for a closed one, so no
+// save marks that pack complete there until the next roll-over moves the ring.
+TEST_F(Rollover, LeavesTheBackupsNewPackUnmarkedWhileItsRingStandsBehind) {
+  In_Own_Process([&] {
+    Open_Database(Opening::Service);
+    const Call_Trace trace = Writes_Of_A_Rollover();
+    const auto ring = std::ranges::find_if(trace, [](const Traced_Call& write) {
+      return write.Is_On("backup/curperm.np") && write.offset == 0;
+    });
+    ASSERT_NE(ring, trace.end());
+    Refill();
+    {
+      const Interception disk({Fault_At(trace, ring - trace.begin())});
+      EXPECT_EQ(Rollover_Pack(), 0);
+      EXPECT_TRUE(disk.Struck());
+    }
+    const auto backup_state = [&](u16 pack) {
+      return Peek<u8>(site_.Backup() / "header.np", pack * sizeof(PACK_HDR));
+    };
+    for (const u16 current : {2, 0}) {
+      SCOPED_TRACE(current);
+      if (current == 0) Roll_Over();
+      Store_Stories(Generate_Stories(3));
+      ASSERT_EQ(Save_Pack(Save_Kind::Sole_Use), 0);
+      const bool moved = current == 0;
+      EXPECT_EQ(Peek<u16>(site_.Backup() / "curperm.np", 0), moved ? 0 : 1);
+      EXPECT_EQ(backup_state(current) == PACK_COMPLETE, moved);
+    }
+    EXPECT_EQ(backup_state(2), PACK_COMPLETE);
+  });
+}
+
 // A file written before, that fails to sync, keeps the pack before from being marked complete on
 // the Backup; the Backup's next pack is emptied all the same, and takes the stories to come.
 TEST_F(Rollover, KeepsTheMirrorWhenAnEarlierFileOfTheBackupFailsToSync) {
