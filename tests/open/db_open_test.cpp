@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "filled_ring.h"
+#include "rollover/pack_save.h"
 #include "storage/status.h"
 #include "storage/tables/cur_area.h"
 #include "storage/tables/perm_area.h"
@@ -178,6 +179,20 @@ TEST_F(Open, OnlyTheServiceMarksTheBackup) {
     EXPECT_EQ(Peek<u16>("backup/header.np", CUR_HEADER + 0x0A), 0) << "stories claimed";
     EXPECT_EQ(Peek<u16>("main/header.np", CUR_HEADER + 0x0A), 50);
   }
+}
+
+// As an older library left a closed pack that the Backup had missed a write of: marked, with its
+// counts. The open takes it for one that the Backup lacks, and no save marks it complete there.
+TEST_F(Open, KeepsAClosedPackThatTheBackupHoldsUnfinished) {
+  Poke<u8>("backup/header.np", 0, PACK_BEING_SAVED);
+  In_Own_Process([] {
+    Open_Database(Opening::Service);
+    ASSERT_EQ(Save_Pack(Save_Kind::Sole_Use), 0);
+  });
+  EXPECT_EQ(Peek<u8>("backup/header.np", 0), PACK_BEING_SAVED);
+  EXPECT_EQ(Peek<u16>("backup/header.np", 0x0A), 0) << "stories claimed";
+  EXPECT_EQ(Peek<u8>("backup/header.np", HEADER), PACK_COMPLETE);
+  EXPECT_EQ(Peek<u8>("backup/header.np", CUR_HEADER), PACK_COMPLETE);
 }
 
 // Refused before it changes anything: the first opening goes on as if there had been no other.
