@@ -46,7 +46,7 @@ bool Write_Disowned_Mark(u16 pack) {
 int Noted(int rc) {
   if (!Is_Backup_Failure(rc)) return rc;
   const Lock lock(Backup_Sem);
-  // Before the mirror has begun, only its own start writes the Backup, and that fails the start.
+  // Until the first np file opens nothing is mirrored, and a failure is its writer's alone.
   const std::optional<u16> pack = Charged_Pack ? Charged_Pack : Backup_Pack;
   if (pack) std::ignore = Disown_On_Backup(*pack);
   return rc;
