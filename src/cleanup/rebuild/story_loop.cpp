@@ -2,7 +2,7 @@
 
 #include "cleanup/backup/old_records.h"
 #include "cleanup/backup/old_texts.h"
-#include "cleanup/rebuild/story_buffer.h"
+#include "cleanup/rebuild/story_rebuild.h"
 #include "cleanup/switches.h"
 #include "cleanup/timing.h"
 #include "ingest/links/link_story.h"

@@ -1,14 +1,8 @@
-#include "cleanup/rebuild/story_buffer.h"
+#include "ingest/reading/story_layout.h"
 
 #include <algorithm>
 
-#include "cleanup/switches.h"
 #include "format/keys.h"
-#include "ingest/feeds.h"
-#include "ingest/links/link_story.h"
-#include "ingest/parse/headline_check.h"
-#include "ingest/parse/story_text.h"
-#include "ingest/process_story.h"
 #include "ingest/words/word.h"
 #include "storage/status.h"
 
@@ -17,9 +11,6 @@ namespace {
 
 constexpr size_t MAX_LINE = 120;
 constexpr std::string_view NUL{"\0", 1};
-
-// They announce a continuation with a placeholder story, which is worthless once that has come.
-constexpr Feed_Set MORE_FEEDS{5, 6, 22, 23, 24, 25, 30};
 
 // The body lines that become parts of their own, in the order of the parts. The last of a kind
 // wins.
@@ -61,16 +52,14 @@ bool Set_Aside(std::string_view line, Held_Lines& held) {
   return line.starts_with(DROPPED_LABEL);
 }
 
-bool Lay_Out_Text(Story_In_Hand& story, STORY_PARTS& parts) {
-  const Bytes place = Bytes_Of(story.stybuf).subspan(parts.head_off);
-  std::string_view text = Up_To_Nul(Text_Of(place));
+bool Lay_Out_Text(std::string_view text, Bytes stybuf, STORY_PARTS& parts) {
   const std::string_view header = Take_Header(text);
   if (header.empty()) return false;
 
-  size_t size = 0;
-  const auto position = [&] { return static_cast<u16>(parts.head_off + size); };
+  size_t size = parts.head_off;
+  const auto position = [&] { return static_cast<u16>(size); };
   const auto append = [&](std::string_view piece) {
-    std::copy_n(Bytes_Of(piece).begin(), piece.size(), story.work_buf.begin() + size);
+    std::ranges::copy(Bytes_Of(piece), stybuf.begin() + size);
     size += piece.size();
   };
   append(header);
@@ -86,13 +75,11 @@ bool Lay_Out_Text(Story_In_Hand& story, STORY_PARTS& parts) {
   append(NUL);
 
   for (size_t kind = 0; kind < held.size(); ++kind) {
-    if (held[kind].empty()) continue;
     parts.*MOVED_LINES[kind].offset = position();
     parts.*MOVED_LINES[kind].length = held[kind].size();
     append(held[kind]);
   }
   append(NUL);
-  std::copy_n(story.work_buf.begin(), size, place.begin());
   return true;
 }
 
@@ -111,14 +98,6 @@ void Describe_Story(const STORY_RECORD& record, STORY_PARTS& parts) {
   }
 }
 
-bool Is_Old_More_Story(const STORY_RECORD& record, std::string_view body) {
-  const std::string_view headline = Headline_Text(record.headline);
-  return MORE_FEEDS.Has(record.feedId) && record.story_time.Date() <= Cutoff_Date &&
-         (headline.starts_with('*') || headline.starts_with("@*")) &&
-         !record.link_refs.last.Is_None() && !record.link_refs.next.Is_None() &&
-         body.starts_with("  (MORE) ");
-}
-
 }  // namespace
 
 std::string_view Get_Story_Line(std::string_view& text) {
@@ -135,43 +114,25 @@ std::string_view Get_Story_Line(std::string_view& text) {
   return most.substr(0, length);
 }
 
-int Make_Stybuf(Story_In_Hand& story, bool temporary) {
-  const STORY_RECORD& record = story.record;
-  story.hdr = {.unused = 0,
-               .story_time = record.story_time,
-               .headline = record.headline,
-               .feedId = record.feedId,
-               .new_id = {},
-               .prf_hits = record.prf_hits};
-
-  auto parts = Load<STORY_PARTS>(story.stybuf);
-  Describe_Story(record, parts);
-  parts.temporary = temporary ? 1 : 0;
-  if (!Lay_Out_Text(story, parts)) return DB_FAILED;
-  Store(story.stybuf, 0, parts);
-
-  const std::string_view body = Text_Of(story.stybuf).substr(parts.body_off, parts.body_len);
-  return Delete_More_Stories && Is_Old_More_Story(record, body) ? 1 : 0;
+NEW_STORY_HDR Stored_Story_Header(const STORY_RECORD& record) {
+  return {.unused = 0,
+          .story_time = record.story_time,
+          .headline = record.headline,
+          .feedId = record.feedId,
+          .new_id = {},
+          .prf_hits = record.prf_hits};
 }
 
-void Make_Link_Story_Header(Story_In_Hand& story) {
-  STORY_RECORD& record = story.record;
-  record = Link_Story_Template;
-  record.story_time = Last_Story_Hdr.story_time;
-  record.date = record.story_time.Date();
-  record.name_key = Make_Key11(record.feedId, NONE);
-  record.take_ref = 0;
-  record.take_key = 0;
-  record.link_key = {};
-  record.link_refs = NO_LINK_REFS;
-  record.take_links = NO_TAKE_LINKS;
-
-  STORY_PARTS parts{};
-  parts.head_off = sizeof parts;
-  Store(story.stybuf, 0, parts);
-  const Const_Bytes text = Bytes_Of(Story_Text());
-  assert(text.size() + REBUILD_GROWTH < TEXT_LIMIT);
-  *std::ranges::copy(text, story.stybuf.begin() + parts.head_off).out = 0;
+int Lay_Out_Stored_Story(const STORY_RECORD& record, std::string_view text, bool temporary,
+                         Bytes stybuf) {
+  auto parts = Load<STORY_PARTS>(stybuf);
+  text = Up_To_Nul(text);
+  if (parts.head_off + text.size() + LAYOUT_GROWTH + 1 > stybuf.size()) return DB_FAILED;
+  Describe_Story(record, parts);
+  parts.temporary = temporary ? 1 : 0;
+  if (!Lay_Out_Text(text, stybuf, parts)) return DB_FAILED;
+  Store(stybuf, 0, parts);
+  return DB_OK;
 }
 
 }  // namespace karvelon
