@@ -304,13 +304,17 @@ TEST(Rules, ADamagedBlockCostsItsOwnStoryOnly) {
   site.Poke_Backup(Text_Area(0), offsets[1], LZW_BLOCK{.total = 900, .stored = 800});
   site.Poke_Backup(Text_Area(0), offsets[3] + sizeof(LZW_BLOCK), u32{0xFFFFFFFF});
   site.Poke_Backup(Text_Offsets_Area(0), 6 * sizeof(u16), static_cast<u16>(offsets[5] + 0xF800));
-  site.Clean_Up();
+  EXPECT_THAT(site.Clean_Up(), HasSubstr("Stories Lost = 4\n"));
 
   EXPECT_EQ(site.Stories().size(), 2);
-  EXPECT_THAT(site.Log(), IsSupersetOf({"WARNING: cannot read story(0,0) <rc=-4>",
-                                        "WARNING: cannot read story(0,1) <rc=-4>",
-                                        "WARNING: cannot read story(0,3) <rc=-18>",
-                                        "WARNING: cannot read story(0,5) <rc=-10>", "Total=0/6"}));
+  EXPECT_THAT(
+      site.Log(),
+      IsSupersetOf(
+          {"WARNING: cannot read story(0,0) <rc=-4>", "WARNING: Story Lost: (0,0) HEADLINE",
+           "WARNING: cannot read story(0,1) <rc=-4>", "WARNING: Story Lost: (0,1) HEADLINE",
+           "WARNING: cannot read story(0,3) <rc=-18>", "WARNING: Story Lost: (0,3) HEADLINE",
+           "WARNING: cannot read story(0,5) <rc=-10>", "WARNING: Story Lost: (0,5) HEADLINE",
+           "Stories Lost=4", "Total=0/6"}));
 }
 
 TEST(Rules, ABadReferenceEndsTheChainOfTakes) {

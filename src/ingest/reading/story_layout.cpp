@@ -33,16 +33,17 @@ constexpr std::string_view DROPPED_LABEL = ":INTCKR:";
 enum Moved_Kind : u8 { PAGE, TICKER, SUBJECT };
 using Held_Lines = std::array<std::string_view, MOVED_LINES.size()>;
 
-// The sections that storing writes behind the body from its own lists, last first: a label and
-// one blank in front of each token, and a line end.
+// The sections that storing writes behind the body, last first. Those from its own lists have a
+// label and one blank in front of each token, and a line end.
 struct Written_Section {
   Moved_Kind kind;
   std::string_view label;
-  size_t most;  // of what follows the label
+  size_t most;  // of the tokens of a list; 0 for a section as it came
 };
-constexpr std::array<Written_Section, 2> WRITTEN_SECTIONS{{
+constexpr std::array<Written_Section, 3> WRITTEN_SECTIONS{{
     {SUBJECT, ":SUBJECT:", 107},
     {TICKER, ":TICKER:", MAX_TICKER_TEXT},
+    {PAGE, ":PAGE: ", 0},
 }};
 
 bool Is_Line_End(char c) { return c == '\r' || c == '\n'; }
@@ -73,6 +74,7 @@ size_t Last_Line_Start(std::string_view text) {
 }
 
 bool Is_Written_Section(std::string_view section, const Written_Section& form) {
+  if (form.most == 0) return true;
   std::string_view tokens = section.substr(form.label.size());
   if (!tokens.ends_with(CR_LF)) return false;
   tokens.remove_suffix(CR_LF.size());
@@ -81,8 +83,8 @@ bool Is_Written_Section(std::string_view section, const Written_Section& form) {
          tokens.find_first_of(LINE_ENDS) == std::string_view::npos;
 }
 
-// Takes off the end of the body the sections that storing wrote there from its lists. An older
-// text has the first of them glued to the body's last line, where that had no line end.
+// Takes off the end of the body the sections that storing wrote there. An older text has the first
+// of them glued to the body's last line, where that had no line end.
 void Take_Written_Sections(std::string_view& body, Held_Lines& held) {
   for (const Written_Section& form : WRITTEN_SECTIONS) {
     const size_t line = Last_Line_Start(body);
