@@ -117,6 +117,8 @@ TEST(Rules, OnlyAnOldPlaceholderWithAContinuationIsDeletedAsMore) {
   };
   add([](Story&) {});
   add([](Story& story) { story.headline = "@*GONE"; });
+  add([](Story& story) { story.head = "*GONE\r\n\r\n\r\n"; });
+  add([](Story& story) { story.head = "*GONE"; });
   add([](Story& story) { story.headline = "NO STAR"; });
   add([](Story& story) { story.headline = "*NEWER", story.time = March(3); });
   add([](Story& story) { story.headline = "*FEED", story.feed = 7; });
@@ -133,7 +135,7 @@ TEST(Rules, OnlyAnOldPlaceholderWithAContinuationIsDeletedAsMore) {
   std::erase(headlines, "HEADLINE");
   EXPECT_THAT(headlines, ElementsAre("NO STAR", "*NEWER", "*FEED", "*BODY", "*OPEN"));
   EXPECT_THAT(site.Log(), IsSupersetOf({"INFO: Story Deleted: 5 3/2 9:0 " + Format("%30s", "*GONE"),
-                                        std::string("[5,2], ")}));
+                                        std::string("[5,4], ")}));
 }
 
 TEST(Rules, AStoryOfAFeedWithoutASlotIsDeletedAndCounted) {

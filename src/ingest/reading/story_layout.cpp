@@ -34,14 +34,16 @@ using Held_Lines = std::array<std::string_view, MOVED_LINES.size()>;
 
 bool Is_Line_End(char c) { return c == '\r' || c == '\n'; }
 
-// Storing ends the header with a blank line, or else puts a line end behind the first line. What
-// storing did not write keeps its whole text in the header, which gains a line end when it is
-// stored again.
+// Storing ends the header with a blank line, or else puts a line end behind the first line. The
+// empty lines that follow the first stay with the header. What storing did not write keeps its
+// whole text in the header, which gains a line end when it is stored again.
 std::string_view Take_Header(std::string_view& text) {
   size_t length = text.size();
   size_t rest = length;
   if (const size_t blank = text.find(BLANK_LINE); blank != std::string_view::npos) {
-    length = rest = blank + BLANK_LINE.size();
+    length = blank + BLANK_LINE.size();
+    while (text.substr(length).starts_with(LINE_END)) length += LINE_END.size();
+    rest = length;
   } else if (const size_t end = text.find(LINE_END, 1); end != std::string_view::npos) {
     length = end;
     rest = end + LINE_END.size();
