@@ -1,6 +1,7 @@
 // A clean-up gives back each story that storing accepted: its text byte for byte, its record field
 // for field, and the same hits for its words, tickers and subjects.
 #include <cstdlib>
+#include <map>
 #include <random>
 #include <set>
 #include <sstream>
@@ -36,8 +37,10 @@ struct Hits {
   std::set<u16> subjects;
 };
 
-std::vector<Hits> Hits_Of(const Raw_Database& db, u16 pack, size_t stories) {
-  std::vector<Hits> hits(stories);
+// Those of one pack, by story number. A story that did not fit the pack may have left some under
+// the number behind the last.
+std::vector<Hits> Hits_Of(const Raw_Database& db, u16 pack) {
+  std::vector<Hits> hits(db.Header(pack).stor + 1);
   const auto add = [&](const std::string& key, const Raw_Postings& postings) {
     for (const auto [story, place] : postings) hits.at(story).words.insert({key, place});
   };
@@ -67,16 +70,23 @@ struct Stored {
   std::vector<Hits> hits;
 };
 
-Stored Read_Pack(const fs::path& database, size_t count) {
-  const Raw_Database db(database);
-  Stored stored{db.Stories(0), Hits_Of(db, 0, count)};
+// All that Main holds, oldest first.
+Stored Read_Main(const Site& site, size_t count) {
+  const Raw_Database db(site.Main());
+  Stored stored{db.Stories(), {}};
+  std::map<u16, std::vector<Hits>> packs;
+  for (const Raw_Story& story : stored.stories) {
+    const u16 pack = story.id.pack;
+    if (!packs.contains(pack)) packs[pack] = Hits_Of(db, pack);
+    stored.hits.push_back(packs[pack].at(story.id.story));
+  }
   EXPECT_EQ(stored.stories.size(), count);
   return stored;
 }
 
-// Stores the shapes in one pack of Main, each under a number of its own, and copies Main to the
-// Backup.
-void Store_Shapes(const Site& site, const std::vector<Shape>& shapes) {
+// Stores the shapes in Main, each under a number of its own, copies Main to the Backup, and asks
+// for a clean-up of all that they fill.
+void Store_Shapes(Site& site, const std::vector<Shape>& shapes) {
   In_Own_Process([&] {
     site.Enter();
     Open_Database();
@@ -90,16 +100,17 @@ void Store_Shapes(const Site& site, const std::vector<Shape>& shapes) {
     Save_Database();
   });
   Copy_Directory(site.Main(), site.Backup());
+  site.request = Whole_Ring_Request(site.Main());
 }
 
 // Cleans the shapes up, and compares each story with itself before.
 void Expect_Given_Back(const std::vector<Shape>& shapes) {
-  const Site site({}, With_Feeds_Of_Every_Rule());
+  Site site({}, With_Feeds_Of_Every_Rule());
   Store_Shapes(site, shapes);
-  const Stored before = Read_Pack(site.Main(), shapes.size());
+  const Stored before = Read_Main(site, shapes.size());
   const std::string output = site.Clean_Up();
   EXPECT_THAT(output, HasSubstr("Stories Lost = 0\n"));
-  const Stored after = Read_Pack(site.Main(), shapes.size());
+  const Stored after = Read_Main(site, shapes.size());
   ASSERT_EQ(after.stories.size(), before.stories.size());
 
   for (size_t i = 0; i < shapes.size(); ++i) {
@@ -234,7 +245,7 @@ TEST(Fidelity, RealStoriesWithAHeadOfTheirHeadlineAloneComeBackWhole) {
   if (file == nullptr) GTEST_SKIP() << "KARVELON_STORY_FILE names no story file";
   std::vector<Shape> shapes;
   for (Story& story : Read_Story_File(file)) {
-    if (shapes.size() == 200) break;
+    if (shapes.size() == 2000) break;
     story.head = story.headline;
     shapes.push_back({story.headline, story});
   }
