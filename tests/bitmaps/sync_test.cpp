@@ -6,6 +6,7 @@
 #include "set_model.h"
 #include "storage/status.h"
 #include "storage/tables/users.h"
+#include "support/checker/raw_database.h"
 #include "support/faults/faults.h"
 #include "support/sandbox.h"
 
@@ -211,34 +212,131 @@ TEST_F(Sync, StoresANewFeedThatNobodyMayRead) {
   EXPECT_EQ(Peek<u8>("userdat.db", 31), 77);
 }
 
+// A failure of the Backup's costs Main nothing. One of Main's leaves the phase's map file as it
+// was, and fails the open, so that the next one does the phase again.
 TEST_F(Sync, LogsAFailedStepAndGoesOn) {
   const auto write_to = [](const char* file, u32 nth = 1) { return Fault{Call::Write, file, nth}; };
-  const std::pair<Fault, const char*> cases[] = {
-      {write_to("main/src0.idx"), "Update_Feed() failed <rc=-5>"},
-      {{Call::Read, "main/src1.idx"}, "Update_Userbms(packid=1) failed <rc=-4>"},
+  const struct {
+    Fault fault;
+    const char* line;
+    const char* kept = nullptr;  // by a failure of Main's
+  } cases[] = {
+      {write_to("main/src0.idx"), "Update_Feed() failed <rc=-5>", "userdat.db"},
+      {{Call::Read, "main/src1.idx"}, "Update_Userbms(packid=1) failed <rc=-4>", "userdat.db"},
       {write_to("backup/user0.bms"), "Update_Userbms(packid=0) failed <rc=-105>"},
-      {write_to("main/srcbms.knt", 2), "Fwrite_Kntsbms() Failed <rc=-5>"},
+      {write_to("main/srcbms.knt", 2), "Fwrite_Kntsbms() Failed <rc=-5>", "userdat.db"},
       {{Call::Open, "backup/prfbms.knt"}, "Fwrite_Kntpbms() Failed <rc=-108>"},
-      {write_to("main/alert0.np"), "Clear_Prfknt(10) Failed <rc=-5>"},
-      {write_to("main/ualert1.bms"), "GenAPrfBMS(user=1,packid=1) failed (rc=-5)"},
-      {write_to("main/prfbms.knt", 42), "Fwrite_Aprfknt(userid=1) Failed <rc=-5>"},
+      {write_to("main/alert0.np"), "Clear_Prfknt(10) Failed <rc=-5>", "userprf.db"},
+      {write_to("main/ualert1.bms"), "GenAPrfBMS(user=1,packid=1) failed (rc=-5)", "userprf.db"},
+      {write_to("main/prfbms.knt", 42), "Fwrite_Aprfknt(userid=1) Failed <rc=-5>", "userprf.db"},
+      {write_to("backup/ualert1.bms"), "GenAPrfBMS(user=1,packid=1) failed (rc=-105)"},
   };
   User_Maps live = model_.maps;
   live.feeds[5] = 77;
   live.rights[2] = 1;
   live.owners[10] = NONE;
   for (const auto& step : cases) {
+    SCOPED_TRACE(step.line);
     Make_Map_Files(site_.Home(), model_.maps);
+    const std::string kept = step.kept != nullptr ? File_Text(step.kept) : "";
     Put_File("DB.LOG", "");
     In_Own_Process([&] {
       Open_Database(Opening::Service);
       Attach(live);
-      const Interception disk({step.first});
-      EXPECT_EQ(Sync_User_Data(), 0);
+      const Interception disk({step.fault});
+      EXPECT_EQ(Sync_User_Data(), step.kept != nullptr ? DB_FAILED : DB_OK);
       EXPECT_EQ(UserBMF, live.rights);
-      EXPECT_EQ(ProfileMap, live.owners);
     });
-    EXPECT_THAT(File_Text("DB.LOG"), HasSubstr(std::string("--Warning--  ") + step.second));
+    EXPECT_THAT(File_Text("DB.LOG"), HasSubstr(std::string("--Warning--  ") + step.line));
+    if (step.kept != nullptr) {
+      EXPECT_THAT(File_Text("DB.LOG"), HasSubstr(std::string(step.kept) +
+                                                 " is left as it was, since Main missed a step"));
+      EXPECT_EQ(File_Text(step.kept), kept);
+    }
+  }
+}
+
+Raw_Count Count_Of(const Members& stories) {
+  Raw_Count count{.stories = static_cast<u16>(stories.size()), .blocks = {}};
+  for (const u16 story : stories) {
+    if (count.blocks.empty() || count.blocks.back() != story / 128)
+      count.blocks.push_back(story / 128);
+  }
+  return count;
+}
+
+// Rights are taken away, a feed is replaced and a profile moves, while the Backup fails each of its
+// calls in turn. Main is brought in line all the same, and the map files with it, so the next open
+// has nothing to do. The Backup keeps no pack as complete whose bitmaps it missed.
+TEST_F(Sync, TakesRightsAwayOnMainWhateverTheBackupDoes) {
+  const User_Maps before = model_.maps;
+  User_Maps live = before;
+  live.rights[1] = 0b000001;
+  live.rights[2] = 0b000010;
+  live.rights[9] = 0b101000;
+  live.rights[200] = 0;
+  live.feeds[1] = 77;
+  live.owners[10] = 2;
+  Model_Change(live);
+
+  // The map files that leave the next open nothing to do.
+  const fs::path kept = sandbox_ / "kept";
+  Copy_Directory(site_.Main(), kept / "main");
+  Copy_Directory(site_.Backup(), kept / "backup");
+  Make_Map_Files(kept, live);
+  const auto synchronise = [&](const Fault_Plan& disk) {
+    Make_Map_Files(site_.Home(), before);
+    Copy_Directory(kept / "main", site_.Main());
+    Copy_Directory(kept / "backup", site_.Backup());
+    In_Own_Process([&] {
+      Open_Database(Opening::Service);
+      Attach(live);
+      Put_File(kept / "calls", std::to_string(disk.Calls()));
+      EXPECT_EQ(Sync_User_Data(), 0);
+    });
+  };
+
+  std::vector<Fault> faults;
+  {
+    const Interception disk;
+    synchronise(disk);
+    const Call_Trace trace = disk.Trace();
+    for (size_t call = std::stoul(File_Text(kept / "calls")); call < trace.size(); ++call) {
+      if (trace[call].path.starts_with(site_.Backup().string() + '/')) {
+        faults.push_back(Fault_At(trace, call));
+      }
+    }
+  }
+  ASSERT_GT(faults.size(), 20);
+
+  for (const Fault& fault : faults) {
+    SCOPED_TRACE(testing::Message() << "failing call " << fault.nth << " on " << fault.file);
+    {
+      const Interception disk({fault});
+      synchronise(disk);
+      ASSERT_TRUE(disk.Struck());
+    }
+    // User 1 was the profile's owner. The counts are Main's: the Backup's are no pack's own.
+    const auto expect_in_line = [&](const Raw_Database& db, u16 pack) {
+      SCOPED_TRACE(testing::Message() << db.Dir() << ", pack " << pack);
+      for (const u16 user : WATCHED_USERS) {
+        const Members readable = Members_Of(Stored_Form(model_.Readable(pack, user)));
+        EXPECT_EQ(db.Bitmap(Owner::User, user, pack), readable) << "user " << user;
+        if (db.Dir() == site_.Main()) {
+          EXPECT_EQ(db.Count(Owner::User, user, pack), Count_Of(readable)) << "user " << user;
+        }
+      }
+      EXPECT_EQ(db.Bitmap(Owner::User_Alerts, 1, pack),
+                Members_Of(Stored_Form(model_.Alerts(pack, 1))));
+    };
+    const Raw_Database backup(site_.Backup());
+    for (u16 pack = 0; pack < CURRENT; ++pack) {
+      expect_in_line(Raw_Database(site_.Main()), pack);
+      if (backup.Header(pack).Holds_Stories()) expect_in_line(backup, pack);
+    }
+    for (const char* map_file : {"userdat.db", "userprf.db"}) {
+      EXPECT_EQ(File_Text(site_.Home() / map_file), File_Text(kept / map_file)) << map_file;
+    }
   }
 }
 

@@ -41,12 +41,7 @@ int Write_Field(STORY_ID id, size_t offset, Const_Bytes field) {
       if (id.story > wrapped_at) return DB_OK;
     }
   }
-  const int rc = Write_Region(Record_Place(id).Slice(offset, field.size()), field, Copies::Both);
-  // The current pack is not complete in the Backup, and never will be now; a closed one is no more.
-  if (Is_Backup_Failure(rc) && id.pack != CURPACK.cur_packid) {
-    std::ignore = Disown_On_Backup(id.pack);
-  }
-  return rc;
+  return Write_Pack_Part(id.pack, Record_Place(id).Slice(offset, field.size()), field);
 }
 
 }  // namespace
