@@ -337,6 +337,7 @@ TEST_F(Sync, TakesRightsAwayOnMainWhateverTheBackupDoes) {
     for (const char* map_file : {"userdat.db", "userprf.db"}) {
       EXPECT_EQ(File_Text(site_.Home() / map_file), File_Text(kept / map_file)) << map_file;
     }
+    if (HasFailure()) return;  // the next child process would take this failure for its own
   }
 }
 
