@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <set>
+
 #include "bitmaps/sync/sync_user_data.h"
 #include "open/db_open.h"
 #include "platform/shared_segments.h"
@@ -256,6 +258,14 @@ TEST_F(Sync, LogsAFailedStepAndGoesOn) {
   }
 }
 
+// Every call in release. The sanitizers look for faults of another kind, and get the first call on
+// each file and every eighth of the rest.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr size_t STRIDE = 8;
+#else
+constexpr size_t STRIDE = 1;
+#endif
+
 Raw_Count Count_Of(const Members& stories) {
   Raw_Count count{.stories = static_cast<u16>(stories.size()), .blocks = {}};
   for (const u16 story : stories) {
@@ -301,8 +311,11 @@ TEST_F(Sync, TakesRightsAwayOnMainWhateverTheBackupDoes) {
     const Interception disk;
     synchronise(disk);
     const Call_Trace trace = disk.Trace();
+    std::set<std::string> files;
+    size_t seen = 0;
     for (size_t call = std::stoul(File_Text(kept / "calls")); call < trace.size(); ++call) {
-      if (trace[call].path.starts_with(site_.Backup().string() + '/')) {
+      if (!trace[call].path.starts_with(site_.Backup().string() + '/')) continue;
+      if (files.insert(trace[call].path).second || seen++ % STRIDE == 0) {
         faults.push_back(Fault_At(trace, call));
       }
     }
