@@ -21,6 +21,15 @@ using testing::Not;
 constexpr u16 PACKS = 3;
 constexpr u16 CURRENT = 2;
 
+Raw_Count Count_Of(const Members& stories) {
+  Raw_Count count{.stories = static_cast<u16>(stories.size()), .blocks = {}};
+  for (const u16 story : stories) {
+    if (count.blocks.empty() || count.blocks.back() != story / 128)
+      count.blocks.push_back(story / 128);
+  }
+  return count;
+}
+
 // A full ring, and a service whose live tables can be changed.
 class Sync : public testing::Test {
  protected:
@@ -102,6 +111,18 @@ class Sync : public testing::Test {
     Expect_Kept_At_The_Next_Open(
         live, {.body = "Barley rose.\r\n", .feed = live.feeds[0], .profiles = {10}},
         {.slot = 0, .profiles = {10}});
+  }
+
+  // Read from outside. The counts are Main's alone: the Backup's count files are no pack's own.
+  void Expect_Bitmaps_In_Line(const Raw_Database& db, u16 pack) const {
+    SCOPED_TRACE(testing::Message() << db.Dir() << ", pack " << pack);
+    for (const u16 user : WATCHED_USERS) {
+      const Members readable = Members_Of(Stored_Form(model_.Readable(pack, user)));
+      EXPECT_EQ(db.Bitmap(Owner::User, user, pack), readable) << "user " << user;
+      if (db.Dir() == site_.Main()) {
+        EXPECT_EQ(db.Count(Owner::User, user, pack), Count_Of(readable)) << "user " << user;
+      }
+    }
   }
 
   // Stores a story once the open has succeeded, and opens again.
@@ -266,15 +287,6 @@ constexpr size_t STRIDE = 8;
 constexpr size_t STRIDE = 1;
 #endif
 
-Raw_Count Count_Of(const Members& stories) {
-  Raw_Count count{.stories = static_cast<u16>(stories.size()), .blocks = {}};
-  for (const u16 story : stories) {
-    if (count.blocks.empty() || count.blocks.back() != story / 128)
-      count.blocks.push_back(story / 128);
-  }
-  return count;
-}
-
 // Rights are taken away, a feed is replaced and a profile moves, while the Backup fails each of its
 // calls in turn. Main is brought in line all the same, and the map files with it, so the next open
 // has nothing to do. The Backup keeps no pack as complete whose bitmaps it missed.
@@ -329,18 +341,12 @@ TEST_F(Sync, TakesRightsAwayOnMainWhateverTheBackupDoes) {
       synchronise(disk);
       ASSERT_TRUE(disk.Struck());
     }
-    // User 1 was the profile's owner. The counts are Main's: the Backup's are no pack's own.
+    // User 1 was the profile's owner.
     const auto expect_in_line = [&](const Raw_Database& db, u16 pack) {
-      SCOPED_TRACE(testing::Message() << db.Dir() << ", pack " << pack);
-      for (const u16 user : WATCHED_USERS) {
-        const Members readable = Members_Of(Stored_Form(model_.Readable(pack, user)));
-        EXPECT_EQ(db.Bitmap(Owner::User, user, pack), readable) << "user " << user;
-        if (db.Dir() == site_.Main()) {
-          EXPECT_EQ(db.Count(Owner::User, user, pack), Count_Of(readable)) << "user " << user;
-        }
-      }
+      Expect_Bitmaps_In_Line(db, pack);
       EXPECT_EQ(db.Bitmap(Owner::User_Alerts, 1, pack),
-                Members_Of(Stored_Form(model_.Alerts(pack, 1))));
+                Members_Of(Stored_Form(model_.Alerts(pack, 1))))
+          << db.Dir() << ", pack " << pack;
     };
     const Raw_Database backup(site_.Backup());
     for (u16 pack = 0; pack < CURRENT; ++pack) {
@@ -352,6 +358,23 @@ TEST_F(Sync, TakesRightsAwayOnMainWhateverTheBackupDoes) {
     }
     if (HasFailure()) return;  // the next child process would take this failure for its own
   }
+}
+
+// The open fails while Main lacks a pack's new bitmaps, and keeps the former rights in the map
+// file. The next open takes the rights away in that pack too.
+TEST_F(Sync, FailsTheOpenWhileMainLacksAPacksBitmapsAndMendsThemAtTheNext) {
+  User_Maps live = model_.maps;
+  live.rights[1] = 0b000001;
+  live.rights[200] = 0;
+  Model_Change(live);
+  Expect_Open_Fails(live, {Call::Read, "main/src1.idx"}, -4,
+                    "--ERROR--  userdat.db is left as it was, since Main missed a step");
+  In_Own_Process([&] {
+    Attach(live);
+    Open_Database(Opening::Service);
+  });
+  for (u16 pack = 0; pack < CURRENT; ++pack)
+    Expect_Bitmaps_In_Line(Raw_Database(site_.Main()), pack);
 }
 
 // Otherwise the next open would clear the slot again, with what was stored in it meanwhile.
