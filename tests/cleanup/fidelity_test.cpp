@@ -243,7 +243,8 @@ TEST(Fidelity, CombinedShapesComeBackWhole) {
 
 // A story filled up to a text of `length` characters, with `last` as its body's last line.
 Story Of_Length(size_t length, const std::string& last) {
-  const std::string line = "Zorbax cocoa rose in the port of Ilheus." + std::string(20, '.') + "\r\n";
+  const std::string line =
+      "Zorbax cocoa rose in the port of Ilheus." + std::string(20, '.') + "\r\n";
   std::string body;
   const size_t room = length - Expected_Text({.headline = "LOST", .body = last}).size();
   while (body.size() + 2 * line.size() < room) body += line;
@@ -263,7 +264,8 @@ TEST(Fidelity, AStoryThatCannotBeStoredAgainIsLostAndTheRunGoesOn) {
       // and writes it as storing does, with CR LF.
       {"a ticker line ending in CR", Of_Length(TEXT_LIMIT - 2, ":TICKER: QABC\r"), {}},
       // Compressed in the service, and too long stored raw.
-      {"a long text that the switch /N leaves raw", Of_Length(TEXT_LIMIT - 4, "Zorbax fell.\r\n"),
+      {"a long text that the switch /N leaves raw",
+       Of_Length(TEXT_LIMIT - 4, "Zorbax fell.\r\n"),
        {"/N63488"}},
   };
   for (const auto& [name, story, args] : cases) {

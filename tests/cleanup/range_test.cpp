@@ -93,8 +93,8 @@ TEST(Range, NeverGrowsOntoItsOwnStart) {
 }
 
 // A trailer is not indexed, but without a label it is read back as part of the body. Then the story
-// fits no pack, and is lost alone: what it indexed in the pack that it found empty is not left to the
-// story behind it.
+// fits no pack, and is lost alone: what it indexed in the pack that it found empty is not left to
+// the story behind it.
 TEST(Range, AStoryThatFitsNoPackIsLost) {
   std::string words;
   for (int number = 0; number < 12000; ++number) {

@@ -98,9 +98,8 @@ TEST(Start, AStatusFileThatMakesNoSenseIsRefused) {
 // the pack so behind the new current one, and its stories, the newest, would be overwritten first.
 TEST(Start, ARangeThatEndsBeforeTheCurrentPackIsRefusedAndKept) {
   const Site site(Two_Packs);
-  for (const Status_Record& request :
-       std::vector<Status_Record>{{.live_pack = 1},
-                                  {.first_pack = 3, .live_pack = 1, .restart_pack = 3}}) {
+  for (const Status_Record& request : std::vector<Status_Record>{
+           {.live_pack = 1}, {.first_pack = 3, .live_pack = 1, .restart_pack = 3}}) {
     Put_Status(site.Main(), request);
     site.Remember("old");
     const Run_Result run = site.Start();
