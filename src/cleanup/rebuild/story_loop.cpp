@@ -98,11 +98,21 @@ int Process_Chained_Story(Story_In_Hand& story) {
                                                                                  : DB_READ_FAILED;
 }
 
-// Whether Process_Story refused the story itself, rather than failed on the disk or for memory.
-// What does not fit an empty pack would go on to empty the whole ring.
+// Whether Process_Story refused the story itself, rather than failed on the disk or for memory. A
+// story that does not fit an empty pack is one: rolling over for it would go on to empty the ring.
 bool Is_Refused(int rc) {
   return rc == DB_TOO_LONG || rc == DB_OUT_OF_RANGE ||
          (rc == DB_PACK_FULL && CURPACK.cur_hdr->stor == 0);
+}
+
+// What the story indexed before it was refused must not pass to the next one. An empty pack is
+// begun again; in one that holds stories, only a stored form that proves too long leaves anything
+// behind, as it does in the service.
+Outcome Lose_Refused_Story(Story_Loop& loop, const std::string& refusal) {
+  if (CURPACK.cur_hdr->stor == 0) Start_New_Pack(CURPACK.cur_packid);
+  Log_Msg(refusal, "WARNING");
+  Lose_Story(loop.ctx, loop.reading);
+  return Done;
 }
 
 // A hidden story is there for the other stories of its link, but no reader is offered it.
@@ -114,17 +124,10 @@ Outcome Store_Story(Story_Loop& loop, bool hidden) {
     if (const Outcome outcome = Roll_Over(loop); outcome != Done) return outcome;
     rc = Timed(loop.store_ms, store);
   }
-  const std::string failure = Format("Process_Story failed <rc=%d>", rc);
-  if (Is_Refused(rc)) {
-    // What the story indexed before it was refused must not pass to the next one. An empty pack
-    // is begun again; in one that holds stories only a stored form too long leaves anything, as it
-    // does in the service.
-    if (CURPACK.cur_hdr->stor == 0) Start_New_Pack(CURPACK.cur_packid);
-    Log_Msg(failure, "WARNING");
-    Lose_Story(loop.ctx, loop.reading);
-    return Done;
+  if (rc < 0) {
+    const std::string failure = Format("Process_Story failed <rc=%d>", rc);
+    return Is_Refused(rc) ? Lose_Refused_Story(loop, failure) : Fail_With(failure);
   }
-  if (rc < 0) return Fail_With(failure);
 
   const u16 number = story.hdr.new_id.story;
   if (hidden) Bms_Clear(CURPACK.cur_hdr->livebms, number);
