@@ -16,6 +16,9 @@ namespace karvelon::test {
 namespace {
 
 using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::IsSupersetOf;
+using testing::Not;
 
 // They cut the header at a '>', and strip a slug from a headline.
 constexpr u8 PARENTHESIS_FEED = 22;
@@ -236,6 +239,82 @@ TEST(Fidelity, CombinedShapesComeBackWhole) {
     shapes.push_back({Format("story %zu of seed %u", i, seed), story, old_form});
   }
   Expect_Given_Back(shapes);
+}
+
+// A story filled up to a text of `length` characters, with `last` as its body's last line.
+Story Of_Length(size_t length, const std::string& last) {
+  const std::string line =
+      "Zorbax cocoa rose in the port of Ilheus." + std::string(20, '.') + "\r\n";
+  std::string body;
+  const size_t room = length - Expected_Text({.headline = "LOST", .body = last}).size();
+  while (body.size() + 2 * line.size() < room) body += line;
+  body += std::string(room - body.size() - LINE_END.size(), '.') + "\r\n" + last;
+  return {.headline = "LOST", .body = body};
+}
+
+// Storing took these, and the clean-up cannot store them again: each is lost alone, named and
+// counted, and the run goes on with the next.
+TEST(Fidelity, AStoryThatCannotBeStoredAgainIsLostAndTheRunGoesOn) {
+  const struct {
+    const char* name;
+    Story lost;
+    Lines args;
+  } cases[] = {
+      // The longest text that storing takes. The clean-up moves the ticker line behind the body
+      // and writes it as storing does, with CR LF.
+      {"a ticker line ending in CR", Of_Length(TEXT_LIMIT - 2, ":TICKER: QABC\r"), {}},
+      // Compressed in the service, and too long stored raw.
+      {"a long text that the switch /N leaves raw",
+       Of_Length(TEXT_LIMIT - 4, "Zorbax fell.\r\n"),
+       {"/N63488"}},
+  };
+  for (const auto& [name, story, args] : cases) {
+    SCOPED_TRACE(name);
+    Site site({}, With_Feeds_Of_Every_Rule());
+    Store_Shapes(site, {{"before", {.headline = "BEFORE", .body = BODY, .subjects = "OIL"}},
+                        {"lost", story},
+                        {"after", {.headline = "AFTER", .body = BODY, .tickers = "QABC"}}});
+    const Stored before = Read_Main(site, 3);
+    EXPECT_THAT(site.Clean_Up(args), HasSubstr("Stories Lost = 1\n"));
+    EXPECT_THAT(site.Log(), IsSupersetOf({"WARNING: Process_Story failed <rc=-19>",
+                                          "WARNING: Story Lost: (0,1) LOST", "Stories Lost=1"}));
+    const Stored after = Read_Main(site, 2);
+    ASSERT_EQ(after.stories.size(), 2);
+    for (const size_t i : {0, 1}) {
+      const size_t was = i == 0 ? 0 : 2;
+      EXPECT_EQ(after.stories[i].text, before.stories[was].text);
+      EXPECT_EQ(after.stories[i].record, before.stories[was].record);
+      EXPECT_EQ(after.hits[i].words, before.hits[was].words);
+      EXPECT_EQ(after.hits[i].symbols, before.hits[was].symbols);
+      EXPECT_EQ(after.hits[i].subjects, before.hits[was].subjects);
+    }
+  }
+}
+
+// A story that the disk refuses says nothing against the story: Main comes back from the Backup
+// whole, and the request is done with.
+TEST(Fidelity, AStoryThatTheDiskRefusesEndsTheRunAndMainIsRecovered) {
+  // Texts that do not shrink, so that the second does not fit the cache beside the first and has
+  // it written out.
+  std::mt19937 random(19);
+  std::vector<Story> stories(3);
+  for (Story& story : stories) {
+    for (int line = 0; line < 400; ++line) {
+      for (int c = 0; c < 98; ++c) story.body += static_cast<char>('!' + random() % 94);
+      story.body += "\r\n";
+    }
+  }
+  const Site site(stories);
+  site.Remember("old");
+  const Run_Result run = site.Run({.faults = {{Call::Write, "main/np0"}}});
+  ASSERT_TRUE(run.struck);
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_THAT(site.Log(), IsSupersetOf({"ERROR: Process_Story failed <rc=-5>", "Recover Begins",
+                                        FINISHED, "Stories Lost=0"}));
+  EXPECT_THAT(run.output, Not(HasSubstr("Stories Lost =")));
+  EXPECT_THAT(site.Changes_Since("old"), IsEmpty());
+  EXPECT_THAT(Check(site.Main()), IsEmpty());
+  EXPECT_EQ(Status_In(site.Main()), std::nullopt);
 }
 
 // The file has the form of tests/support/stories/generator.h, like the one that scripts/bench

@@ -13,6 +13,7 @@
 #include "ingest/story_state.h"
 #include "platform/host/console.h"
 #include "platform/log.h"
+#include "rollover/new_pack.h"
 #include "rollover/pack_save.h"
 #include "rollover/rollover.h"
 #include "rollover/statistics.h"
@@ -76,6 +77,15 @@ void Print_Progress(const NEW_STORY_HDR& hdr) {
         static_cast<int>(headline.size()), headline.data());
 }
 
+// A story that was wanted, and that no rule deleted.
+void Lose_Story(CLEANUP_CTX& ctx, STORY_ID id) {
+  ++ctx.deleted.lost_stories;
+  const std::string_view headline = Headline_Text(ctx.story.record.headline);
+  Log_Msg(Format("Story Lost: (%u,%u) %.*s", id.pack, id.story, static_cast<int>(headline.size()),
+                 headline.data()),
+          "WARNING");
+}
+
 // Process_Story does without a previous take that it cannot read. Here that would cut a chain which
 // the Backup, about to be overwritten, still has whole.
 int Process_Chained_Story(Story_In_Hand& story) {
@@ -88,31 +98,41 @@ int Process_Chained_Story(Story_In_Hand& story) {
                                                                                  : DB_READ_FAILED;
 }
 
+// Whether Process_Story refused the story itself, rather than failed on the disk or for memory. A
+// story that does not fit an empty pack is one: rolling over for it would go on to empty the ring.
+bool Is_Refused(int rc) {
+  return rc == DB_TOO_LONG || rc == DB_OUT_OF_RANGE ||
+         (rc == DB_PACK_FULL && CURPACK.cur_hdr->stor == 0);
+}
+
+// What the story indexed before it was refused must not pass to the next one. An empty pack is
+// begun again; in one that holds stories, only a stored form that proves too long leaves anything
+// behind, as it does in the service.
+Outcome Lose_Refused_Story(Story_Loop& loop, const std::string& refusal) {
+  if (CURPACK.cur_hdr->stor == 0) Start_New_Pack(CURPACK.cur_packid);
+  Log_Msg(refusal, "WARNING");
+  Lose_Story(loop.ctx, loop.reading);
+  return Done;
+}
+
 // A hidden story is there for the other stories of its link, but no reader is offered it.
 Outcome Store_Story(Story_Loop& loop, bool hidden) {
   Story_In_Hand& story = loop.ctx.story;
   const auto store = [&] { return Process_Chained_Story(story); };
   int rc = Timed(loop.store_ms, store);
-  // What does not fit an empty pack would go on to empty the whole ring.
-  if (rc == DB_PACK_FULL && CURPACK.cur_hdr->stor != 0) {
+  if (rc == DB_PACK_FULL && !Is_Refused(rc)) {
     if (const Outcome outcome = Roll_Over(loop); outcome != Done) return outcome;
     rc = Timed(loop.store_ms, store);
   }
-  if (rc < 0) return Fail_With(Format("Process_Story failed <rc=%d>", rc));
+  if (rc < 0) {
+    const std::string failure = Format("Process_Story failed <rc=%d>", rc);
+    return Is_Refused(rc) ? Lose_Refused_Story(loop, failure) : Fail_With(failure);
+  }
 
   const u16 number = story.hdr.new_id.story;
   if (hidden) Bms_Clear(CURPACK.cur_hdr->livebms, number);
   if (Verbose_On || (number + 1) % STORIES_PER_PROGRESS_LINE == 0) Print_Progress(story.hdr);
   return (number + 1) % Hdr_Ring_Size == 0 ? Quick_Save(loop) : Done;
-}
-
-// A story that was wanted, and that no rule deleted.
-void Lose_Story(CLEANUP_CTX& ctx, STORY_ID id) {
-  ++ctx.deleted.lost_stories;
-  const std::string_view headline = Headline_Text(ctx.story.record.headline);
-  Log_Msg(Format("Story Lost: (%u,%u) %.*s", id.pack, id.story, static_cast<int>(headline.size()),
-                 headline.data()),
-          "WARNING");
 }
 
 // Whether the story in hand, read from `id`, is now ready to be stored.
