@@ -212,15 +212,18 @@ TEST(Rules, LabelledLinesMoveBehindTheBody) {
       {{.body = ":SUBJECT: OIL\r\n:SUBJECT: COAL\r\none\r\n:TICKER: IBM\r\n:INTCKR:X\r\n"
                 ":PAGE: 7\r\n:OTHER: two\r\n",
         .head = "TOP\r\n:INTCKR:Y\r\n\r\n"},
-       {.head = "NO BLANK LINE"}});
+       {.head = "NO BLANK LINE"},
+       {.body = "one\r\n:TICKER: QABC IBM", .head = "OPEN"}});
   site.Clean_Up();
 
-  ASSERT_EQ(site.Stories().size(), 2);
+  ASSERT_EQ(site.Stories().size(), 3);
   EXPECT_EQ(site.Stories()[0].text,
             "TOP\r\n:INTCKR:Y\r\n\r\none\r\n:OTHER: two\r\n:PAGE: 7\r\n:TICKER: IBM\r\n"
             ":SUBJECT: COAL\r\n");
   EXPECT_EQ(site.Stories()[1].text, "NO BLANK LINE\r\n");
-  EXPECT_THAT(site.Log(), IsSupersetOf({"Stories Lost=0", "Total=0/2"}));
+  // The list that the body ends with keeps its last token.
+  EXPECT_EQ(site.Stories()[2].text, "OPEN\r\none\r\n:TICKER: QABC IBM\r\n");
+  EXPECT_THAT(site.Log(), IsSupersetOf({"Stories Lost=0", "Total=0/3"}));
 }
 
 TEST(Rules, AProfileThatChangedHandsLosesItsHit) {

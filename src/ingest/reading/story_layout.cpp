@@ -126,8 +126,13 @@ void Lay_Out_Text(std::string_view text, Bytes stybuf, STORY_PARTS& parts) {
   for (size_t kind = 0; kind < held.size(); ++kind) {
     const std::string_view line = written[kind].empty() ? held[kind] : written[kind];
     parts.*MOVED_LINES[kind].offset = position();
-    parts.*MOVED_LINES[kind].length = line.size();
     append(line);
+    // A list without its line end loses its last token, which may have been cut off; one that the
+    // body ends with was not.
+    if (MOVED_LINES[kind].listed != 0 && !line.empty() && !Is_Line_End(line.back())) {
+      append(LINE_END);
+    }
+    parts.*MOVED_LINES[kind].length = position() - parts.*MOVED_LINES[kind].offset;
   }
   append(NUL);
 }

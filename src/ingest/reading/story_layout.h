@@ -8,10 +8,11 @@
 
 namespace karvelon {
 
-// What laying a text out adds to it, at most: a NUL behind the header and one behind the body.
-constexpr size_t LAYOUT_GROWTH = 2;
+// What laying a text out adds to it, at most: a NUL behind the header and one behind the body, and
+// a line end behind the ticker and the subject line that the body ends with.
+constexpr size_t LAYOUT_GROWTH = 6;
 // Room for a part table, EM/LNM parts and the longest text laid out.
-constexpr size_t STYBUF_SIZE = 63609;
+constexpr size_t STYBUF_SIZE = 63616;
 static_assert(STYBUF_SIZE >= sizeof(STORY_PARTS) + TEXT_LIMIT + LAYOUT_GROWTH);
 
 // Takes the next line off a text, with the run of line ends behind it. No piece is longer than 120
