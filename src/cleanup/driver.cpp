@@ -100,8 +100,22 @@ Outcome Rebuild_Main(CLEANUP_CTX& ctx) {
   return Write_Status_File(ctx.status) == DB_OK ? Outcome::Done : Outcome::Status_In_Doubt;
 }
 
+// The current pack keeps its indexes in their open form. Were the range to end before it, it would
+// stand behind the new current pack as if it were closed, and its stories, the newest, would be the
+// first that the ring overwrites.
+bool Ends_At_Current_Pack(const CLEANUP_STATUS& status) {
+  if (status.last_pack == CURPACK.cur_packid) return true;
+  Log_Error(Format("CLSTATUS.DAT ends the range at pack %u, not at the current pack %u",
+                   status.last_pack, CURPACK.cur_packid));
+  return false;
+}
+
 Trimmox_Exit Clean_Up(const Found_Status& found, CLEANUP_CTX& ctx) {
   if (!found.Is_Usable()) return Give_Up(found, "cannot read from status file");
+  if (!Ends_At_Current_Pack(found.status)) {
+    Log_Error("cannot read from status file");
+    return TRIMMOX_DONE;  // the request stays for the operator to put right
+  }
   ctx.status = found.status;
   if (const int rc = Open_Fit_Backup(ctx.old, ctx.status)) return Give_Up(found, Setup_Failure(rc));
 
@@ -112,7 +126,10 @@ Trimmox_Exit Clean_Up(const Found_Status& found, CLEANUP_CTX& ctx) {
   }
   if (Rebuild_Main(ctx) == Outcome::Status_In_Doubt) return TRIMMOX_DONE;
   Close_Cleanup_Np_Files(ctx.old);
-  return Conclude(ctx.status, ctx.deleted);
+  const Trimmox_Exit exit = Conclude(ctx.status, ctx.deleted);
+  // A Main that is recovered from the Backup has lost nothing.
+  if (ctx.status.phase == PHASE_REBUILT) Print("Stories Lost = %u\n", ctx.deleted.lost_stories);
+  return exit;
 }
 
 }  // namespace

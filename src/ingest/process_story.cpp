@@ -14,6 +14,7 @@
 #include "ingest/records/story_records.h"
 #include "ingest/story_state.h"
 #include "ingest/words/body_index.h"
+#include "ingest/words/word_index.h"
 #include "platform/shared_segments.h"
 #include "storage/status.h"
 #include "storage/story_store.h"
@@ -73,7 +74,8 @@ size_t Labelled_Length(std::string_view label, size_t content) {
 }
 
 // The length of the text that Process_Text builds, without its NUL: exact, unless the feed's rules
-// or a NUL shorten a part, and never short of it. Before the body is indexed, which with
+// or a NUL shorten a part, and never short of it but for the line ends that Append_Closing_Lines
+// adds only where they fit. Before the body is indexed, which with
 // Intl_Tickers_On may still add tickers, the ticker line is taken at its longest, with the line as
 // it came beside it.
 size_t Text_Length(const Text_Parts& text) {
@@ -92,36 +94,57 @@ size_t Text_Length(const Text_Parts& text) {
 // is stored with the block's head in front, and must stay below it so as well. Judged so, a text
 // fits again when a clean-up stores it again, and one too long is found so before its words are
 // indexed.
-bool Fits_Text_Limit(const Text_Parts& text) {
-  const size_t length = Text_Length(text) + 1;
-  const bool raw = length - 1 <= CMIN_BYTES;
-  return length + (raw ? sizeof(LZW_BLOCK) : 0) < TEXT_LIMIT;
+bool Fits_Stored(size_t length) {
+  const bool raw = length <= CMIN_BYTES;
+  return length + 1 + (raw ? sizeof(LZW_BLOCK) : 0) < TEXT_LIMIT;
 }
 
-// Indexes the subject and ticker lines of a story that fits, and of no other: what a refused
-// story's lines indexed is taken out again.
+bool Fits_Text_Limit(const Text_Parts& text) { return Fits_Stored(Text_Length(text)); }
+
+// Indexes the subject and ticker lines, and judges the story's length by what they add.
 int Index_Header_Lines(const Text_Parts& text) {
-  const Header_Terms before = Count_Header_Terms();
   Subject_Text.Clear();
   Ticker_Text.Clear();
-  int rc = Parse_Subject_Line(text.subject_line);
-  if (rc == DB_OK) rc = Parse_Ticker_Line(text.ticker_line);
-  if (rc == DB_OK && !Fits_Text_Limit(text)) rc = DB_TOO_LONG;
-  if (rc != DB_OK) Forget_Header_Terms(before);
-  return rc;
+  if (const int rc = Parse_Subject_Line(text.subject_line)) return rc;
+  if (const int rc = Parse_Ticker_Line(text.ticker_line)) return rc;
+  return Fits_Text_Limit(text) ? DB_OK : DB_TOO_LONG;
 }
 
-void Append_Labelled_Line(std::string_view label, std::string_view content) {
-  if (content.empty()) return;
-  for (const std::string_view piece : {label, content, LINE_END}) Append_Story_Text(piece);
-}
+// A part as it came, or a label with its content and a line end.
+struct Section {
+  std::string_view label;
+  std::string_view content;
 
+  size_t Length() const {
+    return label.empty() ? content.size() : Labelled_Length(label, content.size());
+  }
+  bool Ends_Line() const { return !label.empty() || karvelon::Ends_Line(content); }
+};
+
+// Each section begins a line of its own, where the text has room for the line ends that this takes;
+// a text that is stored again has its sections as they were written.
 void Append_Closing_Lines(const Text_Parts& text) {
-  Append_Story_Text(Seq_Line.data());
-  Append_Story_Text(text.trailer);
-  if (!Ticker_Text.empty()) Append_Labelled_Line(INTCKR_LABEL, Intckr_Text(text.ticker_line));
-  Append_Labelled_Line(TICKER_LABEL, Ticker_Text);
-  Append_Labelled_Line(SUBJECT_LABEL, Subject_Text);
+  const std::string_view intckr = Ticker_Text.empty() ? "" : Intckr_Text(text.ticker_line);
+  const std::array<Section, 5> sections{{{{}, Seq_Line.data()},
+                                         {{}, Up_To_Nul(text.trailer)},
+                                         {INTCKR_LABEL, intckr},
+                                         {TICKER_LABEL, Ticker_Text},
+                                         {SUBJECT_LABEL, Subject_Text}}};
+  size_t length = Story_Text().size();
+  bool ends_line = Ends_Line(Story_Text());
+  for (const Section& section : sections) {
+    if (section.content.empty()) continue;
+    length += section.Length() + (ends_line ? 0 : LINE_END.size());
+    ends_line = section.Ends_Line();
+  }
+  const bool own_lines = !Storing_Again && Fits_Stored(length);
+
+  for (const auto& [label, content] : sections) {
+    if (content.empty()) continue;
+    if (own_lines && !Ends_Line(Story_Text())) Append_Story_Text(LINE_END);
+    for (const std::string_view piece : {label, content}) Append_Story_Text(piece);
+    if (!label.empty()) Append_Story_Text(LINE_END);
+  }
 }
 
 // Builds the text, indexes it up to its closing lines, and compresses it.
@@ -160,9 +183,25 @@ STORY_RECORD Record_Of(const NEW_STORY_HDR& hdr, const STORY_PARTS& parts) {
   return record;
 }
 
+// How far the indexes reach, and which take has been chained to the story, so that a story refused
+// at any step leaves the pack as if it had never come.
+struct Story_Marks {
+  Header_Terms terms = Count_Header_Terms();
+  Word_Marks words = Count_Words();
+  Older_Take older_take = {};
+};
+
+// The indexes are told what the story added under the number that the next story is to get. A
+// take whose links cannot be put back points at that number; its failure has been given already.
+void Forget_Story(const Story_Marks& marks) {
+  Forget_Words(marks.words);
+  Forget_Header_Terms(marks.terms);
+  std::ignore = Unlink_Take(marks.older_take);
+}
+
 // Stores the finished text and the story's record, and ties the story to its take or its link.
 int Store_Story(Const_Bytes stybuf, NEW_STORY_HDR& hdr, STORY_ID prev_take,
-                const STORY_BMS* link_bitmap) {
+                const STORY_BMS* link_bitmap, Older_Take& older_take) {
   const auto parts = Load<STORY_PARTS>(stybuf);
   const Link_Candidate take{.feed = static_cast<u8>(parts.feedId),
                             .key = parts.link_key,
@@ -175,7 +214,9 @@ int Store_Story(Const_Bytes stybuf, NEW_STORY_HDR& hdr, STORY_ID prev_take,
 
   STORY_RECORD record = Record_Of(hdr, parts);
   hdr.new_id = take.id;
-  if (const int rc = prev_take.Is_None() ? DB_OK : Link_Take(record, prev_take, take.id)) return rc;
+  if (!prev_take.Is_None()) {
+    if (const int rc = Link_Take(record, prev_take, take.id, older_take)) return rc;
+  }
   if (const int rc = Add_Story_Record(record, parts.temporary == 1)) return rc;
 
   Last_Story_Minute = take.minute;
@@ -202,9 +243,12 @@ int Process_Story(Const_Bytes stybuf, NEW_STORY_HDR& hdr, STORY_ID prev_take,
 
   Choose_Index_Filters(hdr);
   Format_Seq_Line(parts);
-  if (const int rc = Index_Header_Lines(*text)) return rc;
-  if (const int rc = Process_Text(*text)) return rc;
-  return Store_Story(stybuf, hdr, prev_take, link_bitmap);
+  Story_Marks marks;
+  int rc = Index_Header_Lines(*text);
+  if (rc == DB_OK) rc = Process_Text(*text);
+  if (rc == DB_OK) rc = Store_Story(stybuf, hdr, prev_take, link_bitmap, marks.older_take);
+  if (rc < 0) Forget_Story(marks);
+  return rc;
 }
 
 }  // namespace karvelon

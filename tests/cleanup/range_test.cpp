@@ -10,6 +10,7 @@ using testing::Contains;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
+using testing::IsSupersetOf;
 
 // One story in each pack, with the number of its turn for a headline.
 std::vector<Story> One_Per_Pack(u16 packs) {
@@ -28,9 +29,10 @@ TEST(Range, WrapsRoundARingOfOddSize) {
   EXPECT_EQ(db.Current(), 4);
   EXPECT_THAT(Headlines(db.Stories(4)), ElementsAre("4", "5", "6"));
   EXPECT_THAT(Headlines(db.Stories()), ElementsAre("2", "3", "4", "5", "6"));
-  EXPECT_THAT(site.Log(), ElementsAre("***************  Cleanup Started (4,1)  **************",
-                                      "Quick Save at Exit (count=2)", "ProcessStory Finished",
-                                      "Backup Begins", FINISHED, "Story Deleted: ", "Total=0/3"));
+  EXPECT_THAT(site.Log(),
+              ElementsAre("***************  Cleanup Started (4,1)  **************",
+                          "Quick Save at Exit (count=2)", "ProcessStory Finished", "Backup Begins",
+                          FINISHED, "Story Deleted: ", "Stories Lost=0", "Total=0/3"));
 }
 
 // In a ring of odd size the pack before pack 0 is even too, so the file that a roll-over from it
@@ -90,8 +92,10 @@ TEST(Range, NeverGrowsOntoItsOwnStart) {
   EXPECT_EQ(site.Stories().size(), 14);
 }
 
-// A trailer is not indexed, but without a label it is read back as part of the body.
-TEST(Range, AStoryThatFitsNoPackEndsTheRun) {
+// A trailer is not indexed, but without a label it is read back as part of the body. Then the story
+// fits no pack, and is lost alone: what it indexed in the pack that it found empty is not left to
+// the story behind it.
+TEST(Range, AStoryThatFitsNoPackIsLost) {
   std::string words;
   for (int number = 0; number < 12000; ++number) {
     for (int rest = number, letters = 0; letters < 4; ++letters, rest /= 11) {
@@ -99,12 +103,20 @@ TEST(Range, AStoryThatFitsNoPackEndsTheRun) {
     }
     words += number % 12 == 11 ? '\n' : ' ';
   }
-  const Site site({{}, {.trailer = words}}, {.max_gwords = 100});
-  site.Remember("old");
-  EXPECT_EQ(site.Run().status, 1);
-  EXPECT_THAT(site.Log(), Contains("ERROR: Process_Story failed <rc=-6>"));
+  const Site site({{}, {.trailer = words}, {.headline = "AFTER", .body = "Zorbax rose.\r\n"}},
+                  {.max_gwords = 100});
+  EXPECT_THAT(site.Clean_Up(), HasSubstr("Stories Lost = 1\n"));
+  EXPECT_THAT(site.Log(), IsSupersetOf({"WARNING: Process_Story failed <rc=-6>",
+                                        "WARNING: Story Lost: (0,1) HEADLINE", "Stories Lost=1"}));
   EXPECT_THAT(site.Log(), Contains("PackRollover").Times(1));
-  EXPECT_THAT(site.Changes_Since("old"), IsEmpty());
+  EXPECT_THAT(Headlines(site.Stories()), ElementsAre("HEADLINE", "AFTER"));
+
+  const Raw_Words indexed = Raw_Database(site.Main()).Words(1);
+  size_t postings = 0;
+  for (const auto& [word, list] : indexed.local) postings += list.size();
+  for (const auto& [word, list] : indexed.global) postings += list.size();
+  for (const auto& [number, list] : indexed.core) postings += list.size();
+  EXPECT_LE(postings, 3);
 }
 
 // The links that the live pack left must not be taken for those of the pack before the first.

@@ -94,6 +94,24 @@ TEST(Start, AStatusFileThatMakesNoSenseIsRefused) {
   EXPECT_THAT(site.Changes_Since("old"), IsEmpty());
 }
 
+// The current pack's indexes are in their open form. A range that ends in front of it would leave
+// the pack so behind the new current one, and its stories, the newest, would be overwritten first.
+TEST(Start, ARangeThatEndsBeforeTheCurrentPackIsRefusedAndKept) {
+  const Site site(Two_Packs);
+  for (const Status_Record& request : std::vector<Status_Record>{
+           {.live_pack = 1}, {.first_pack = 3, .live_pack = 1, .restart_pack = 3}}) {
+    Put_Status(site.Main(), request);
+    site.Remember("old");
+    const Run_Result run = site.Start();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(site.Log(), ElementsAre("ERROR: CLSTATUS.DAT ends the range at pack 0, not at the "
+                                        "current pack 1",
+                                        UNREADABLE));
+    EXPECT_EQ(std::ranges::count(run.trace, Call::Write, &Traced_Call::call), 0);
+    EXPECT_THAT(site.Changes_Since("old"), IsEmpty());
+  }
+}
+
 TEST(Start, AStatusFileThatCannotBeReadStays) {
   const Site site(Two_Packs);
   for (const Fault& fault :
@@ -138,7 +156,7 @@ TEST(Start, AMainThatWillNotOpenIsRecoveredButNeverBackedUp) {
   site.request = {.first_pack = 1, .last_pack = 1, .live_pack = 99, .restart_pack = 99, .phase = 1};
   EXPECT_EQ(site.Run().status, 1);
   EXPECT_THAT(site.Log(), ElementsAre("ERROR: Setup Failed(-18)", RESTARTED, "Recover Begins",
-                                      FINISHED, "Story Deleted: ", "Total=0/0"));
+                                      FINISHED, "Story Deleted: ", "Stories Lost=0", "Total=0/0"));
   EXPECT_THAT(site.Changes_Since("old"), IsEmpty());
 }
 

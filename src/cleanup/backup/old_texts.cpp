@@ -54,9 +54,11 @@ int Unpack_Story(const Old_Packs& old, STORY_ID id, Const_Bytes stored, Story_In
   Store(story.stybuf, 0, parts);
 
   const size_t length = Lzw_Text_Length(stored);
-  if (parts.head_off + length + REBUILD_GROWTH > STYBUF_SIZE) return DB_READ_FAILED;
-  const std::span text(reinterpret_cast<char*>(&story.stybuf[parts.head_off]), length);
-  return Lzw_Expand(stored, text) == DB_OK ? DB_OK : DB_OUT_OF_RANGE;
+  if (parts.head_off + length + LAYOUT_GROWTH > STYBUF_SIZE) return DB_READ_FAILED;
+  const std::span text(story.text_buf.data(), length);
+  if (Lzw_Expand(stored, text) != DB_OK) return DB_OUT_OF_RANGE;
+  story.text = Up_To_Nul({text.data(), text.size()});
+  return DB_OK;
 }
 
 }  // namespace

@@ -13,8 +13,9 @@ struct Text_Result {
   bool damaged;
 };
 
-// Expands a story of the loaded pack into `stybuf`, behind a part table that is empty but for the
-// place of the text and of any EM/LNM parts that travel with it, and sets `link_bitmap`.
+// Expands the text of a story of the loaded pack into `text`, puts in `stybuf` a part table that is
+// empty but for the place of the text and of any EM/LNM parts that travel with it, and sets
+// `link_bitmap`.
 [[nodiscard]] Text_Result Read_Story_Text(Old_Packs& old, STORY_ID id, Story_In_Hand& story);
 
 }  // namespace karvelon

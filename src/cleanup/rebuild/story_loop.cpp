@@ -2,16 +2,18 @@
 
 #include "cleanup/backup/old_records.h"
 #include "cleanup/backup/old_texts.h"
-#include "cleanup/rebuild/story_buffer.h"
+#include "cleanup/rebuild/story_rebuild.h"
 #include "cleanup/switches.h"
 #include "cleanup/timing.h"
 #include "ingest/links/link_story.h"
 #include "ingest/links/linking.h"
+#include "ingest/parse/story_text.h"
 #include "ingest/process_story.h"
 #include "ingest/records/story_records.h"
 #include "ingest/story_state.h"
 #include "platform/host/console.h"
 #include "platform/log.h"
+#include "rollover/new_pack.h"
 #include "rollover/pack_save.h"
 #include "rollover/rollover.h"
 #include "rollover/statistics.h"
@@ -75,6 +77,15 @@ void Print_Progress(const NEW_STORY_HDR& hdr) {
         static_cast<int>(headline.size()), headline.data());
 }
 
+// A story that was wanted, and that no rule deleted.
+void Lose_Story(CLEANUP_CTX& ctx, STORY_ID id) {
+  ++ctx.deleted.lost_stories;
+  const std::string_view headline = Headline_Text(ctx.story.record.headline);
+  Log_Msg(Format("Story Lost: (%u,%u) %.*s", id.pack, id.story, static_cast<int>(headline.size()),
+                 headline.data()),
+          "WARNING");
+}
+
 // Process_Story does without a previous take that it cannot read. Here that would cut a chain which
 // the Backup, about to be overwritten, still has whole.
 int Process_Chained_Story(Story_In_Hand& story) {
@@ -87,17 +98,36 @@ int Process_Chained_Story(Story_In_Hand& story) {
                                                                                  : DB_READ_FAILED;
 }
 
+// Whether Process_Story refused the story itself, rather than failed on the disk or for memory. A
+// story that does not fit an empty pack is one: rolling over for it would go on to empty the ring.
+bool Is_Refused(int rc) {
+  return rc == DB_TOO_LONG || rc == DB_OUT_OF_RANGE ||
+         (rc == DB_PACK_FULL && CURPACK.cur_hdr->stor == 0);
+}
+
+// What the story indexed before it was refused must not pass to the next one. An empty pack is
+// begun again; in one that holds stories, only a stored form that proves too long leaves anything
+// behind, as it does in the service.
+Outcome Lose_Refused_Story(Story_Loop& loop, const std::string& refusal) {
+  if (CURPACK.cur_hdr->stor == 0) Start_New_Pack(CURPACK.cur_packid);
+  Log_Msg(refusal, "WARNING");
+  Lose_Story(loop.ctx, loop.reading);
+  return Done;
+}
+
 // A hidden story is there for the other stories of its link, but no reader is offered it.
 Outcome Store_Story(Story_Loop& loop, bool hidden) {
   Story_In_Hand& story = loop.ctx.story;
   const auto store = [&] { return Process_Chained_Story(story); };
   int rc = Timed(loop.store_ms, store);
-  // What does not fit an empty pack would go on to empty the whole ring.
-  if (rc == DB_PACK_FULL && CURPACK.cur_hdr->stor != 0) {
+  if (rc == DB_PACK_FULL && !Is_Refused(rc)) {
     if (const Outcome outcome = Roll_Over(loop); outcome != Done) return outcome;
     rc = Timed(loop.store_ms, store);
   }
-  if (rc < 0) return Fail_With(Format("Process_Story failed <rc=%d>", rc));
+  if (rc < 0) {
+    const std::string failure = Format("Process_Story failed <rc=%d>", rc);
+    return Is_Refused(rc) ? Lose_Refused_Story(loop, failure) : Fail_With(failure);
+  }
 
   const u16 number = story.hdr.new_id.story;
   if (hidden) Bms_Clear(CURPACK.cur_hdr->livebms, number);
@@ -105,11 +135,14 @@ Outcome Store_Story(Story_Loop& loop, bool hidden) {
   return (number + 1) % Hdr_Ring_Size == 0 ? Quick_Save(loop) : Done;
 }
 
-// Whether the story in hand is now ready to be stored.
-bool Rebuild_Story(CLEANUP_CTX& ctx, bool temporary) {
+// Whether the story in hand, read from `id`, is now ready to be stored.
+bool Rebuild_Story(CLEANUP_CTX& ctx, STORY_ID id, bool temporary) {
   const STORY_RECORD& record = ctx.story.record;
   const int rc = Make_Stybuf(ctx.story, temporary);
-  if (rc < 0) Log_Msg(Format("cannot Make_Stybuf <rc=%d>", rc), "WARNING");
+  if (rc < 0) {
+    Log_Msg(Format("cannot Make_Stybuf <rc=%d>", rc), "WARNING");
+    Lose_Story(ctx, id);
+  }
   if (rc <= 0) return rc == 0;
 
   ++ctx.deleted.by_feed[record.feedId];
@@ -131,7 +164,8 @@ Outcome Release_Closed_Links(Story_Loop& loop) {
     if (!Keep_Link_Stories) continue;
     Make_Link_Story_Header(loop.ctx.story);
     Is_Link_Story = true;
-    if (!Rebuild_Story(loop.ctx, /*temporary=*/true)) break;
+    Storing_Again = false;
+    if (!Rebuild_Story(loop.ctx, loop.reading, /*temporary=*/true)) break;
     if (const Outcome outcome = Store_Story(loop, /*hidden=*/false); outcome != Done) {
       return outcome;
     }
@@ -157,17 +191,20 @@ Outcome Move_Story(Story_Loop& loop) {
     ++deleted.by_feed[story.record.feedId];
     return Done;
   }
+  const PACK_HDR& old_hdr = old.pack_hdrs[id.pack];
+  const bool temporary = Bms_Test(old_hdr.tempbms, id.story);
   // It lists numbers that are about to change, and its link will get a new one.
-  if (Headline_Text(story.record.headline).starts_with(LINK_STORY_PREFIX)) return Done;
+  if (Is_Generated_Link_Story(story.record, temporary)) return Done;
 
   if (const auto [rc, damaged] = Read_Story_Text(old, id, story); rc != DB_OK) {
     Log_Msg(Format("cannot read story(%u,%u) <rc=%d>", id.pack, id.story, rc), "WARNING");
+    if (damaged) Lose_Story(loop.ctx, id);
     return damaged ? Done : Failed;
   }
-  const PACK_HDR& old_hdr = old.pack_hdrs[id.pack];
   Is_Link_Story = false;
+  Storing_Again = true;
   New_Subject_Coding = old_hdr.format == New_Pack_Format;
-  if (!Rebuild_Story(loop.ctx, Bms_Test(old_hdr.tempbms, id.story))) return Done;
+  if (!Rebuild_Story(loop.ctx, id, temporary)) return Done;
   if (const Outcome outcome = Store_Story(loop, keep == 0); outcome != Done) return outcome;
   return Release_Closed_Links(loop);
 }

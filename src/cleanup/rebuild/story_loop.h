@@ -1,8 +1,9 @@
 // The body of a clean-up: the old stories of the range are read from the Backup, and those that no
 // rule deletes are stored in Main again.
 //
-// A story is left out only by a rule, or with a warning because the Backup's copy is damaged. A
-// read that fails says nothing against the story, so it ends the run instead.
+// A story is left out only by a rule, or with a warning, as lost, because the Backup's copy is
+// damaged or storing refuses the story. A read or a write that fails, or memory that is short, says
+// nothing against the story, so it ends the run instead.
 #pragma once
 
 #include "cleanup/context.h"

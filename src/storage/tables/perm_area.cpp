@@ -32,6 +32,11 @@ int Alloc_Perm_Mem() {
   });
 }
 
+int Write_Pack_Part(u16 pack, Region place, Const_Bytes bytes) {
+  const Backup_Writes_For charge(pack);
+  return Write_Region(place, bytes, Copies::Both);
+}
+
 PACK_HDR Backup_Header(u16 pack) {
   return Backup_Lacks(pack) ? Disowned(Pack_Hdrs[pack]) : Pack_Hdrs[pack];
 }

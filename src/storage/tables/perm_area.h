@@ -53,6 +53,10 @@ inline std::vector<u16> Gword_List_Buf;
 inline std::vector<MINUTE_REF> Time_Idx_Buf;     // guarded by the mutex of "time.idx"
 inline std::vector<STORY_BMS> Convert_Bms_Work;  // the roll-over's scratch bitmaps, MAX_FEEDS
 
+// Writes a part of a pack to both databases. A Backup that misses it disowns that pack, current or
+// closed.
+[[nodiscard]] int Write_Pack_Part(u16 pack, Region place, Const_Bytes bytes);
+
 // A pack's header as the Backup is to have it: disowned while the Backup lacks the pack
 // (Disown_On_Backup, in transfer.h).
 PACK_HDR Backup_Header(u16 pack);

@@ -1,0 +1,19 @@
+// Making ready the story in hand to be stored again.
+#pragma once
+
+#include "cleanup/story_in_hand.h"
+
+namespace karvelon {
+
+// Builds `hdr` and the story buffer from the record and the text. Gives DB_FAILED for a text that
+// ends within its header, and 1 for an old "(MORE)" story, which is to be deleted.
+[[nodiscard]] int Make_Stybuf(Story_In_Hand& story, bool temporary);
+
+// Takes in hand the story that Make_Link_Story has just written, ready for Make_Stybuf.
+void Make_Link_Story_Header(Story_In_Hand& story);
+
+// Whether a stored story is one that Make_Link_Story_Header once made. A feed may send any
+// headline, but its stories bear a sequence number and the template's empty fields seldom.
+bool Is_Generated_Link_Story(const STORY_RECORD& record, bool temporary);
+
+}  // namespace karvelon
