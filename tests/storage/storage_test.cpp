@@ -69,12 +69,17 @@ TEST(Config, ReadsWhatItWrote) {
   EXPECT_EQ(DB_CONFIG.npacks + 0, 128);
 }
 
-TEST(Mirror, IsNeverAheadOfMainAndFreesItsLock) {
-  const Sandbox box;
-  const Installation site(box.Dir());
+// Their files, as a program that has the databases to itself opens them.
+void Open_Both_Databases() {
   ASSERT_EQ(Init_Db_Dirs(), 0);
   ASSERT_EQ(Locate_Db_Files(MAIN_DB) + Locate_Db_Files(BACKUP_DB), 0);
   ASSERT_EQ(Open_Db_Files(Open_Mode::Update, true), 0);
+}
+
+TEST(Mirror, IsNeverAheadOfMainAndFreesItsLock) {
+  const Sandbox box;
+  const Installation site(box.Dir());
+  ASSERT_NO_FATAL_FAILURE(Open_Both_Databases());
   const struct {
     Copies copies;
     std::vector<Fault> faults;
@@ -108,9 +113,7 @@ TEST(Mirror, IsNeverAheadOfMainAndFreesItsLock) {
 TEST(Mirror, SyncsAFileAgainOnceItsSyncHasFailed) {
   const Sandbox box;
   const Installation site(box.Dir());
-  ASSERT_EQ(Init_Db_Dirs(), 0);
-  ASSERT_EQ(Locate_Db_Files(MAIN_DB) + Locate_Db_Files(BACKUP_DB), 0);
-  ASSERT_EQ(Open_Db_Files(Open_Mode::Update, true), 0);
+  ASSERT_NO_FATAL_FAILURE(Open_Both_Databases());
   Sync_Marks = true;
   const std::string block(100, 'a');
   const auto syncs_of = [](const Interception& disk) {
