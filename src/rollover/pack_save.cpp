@@ -57,9 +57,17 @@ int Move_Ring(Copy copy) {
   return Write_Ring(copy);
 }
 
+// The header of a pack that a roll-over has converted, before the ring moves on. The ring's sync
+// brings it to the disk, and an open that finds the ring moved takes it for complete.
+int Mark_Closed(u16 pack, Copy copy) {
+  Pack_Hdrs[pack].state = PACK_CLOSED;
+  return Write_Region(Header_Slot(pack), Bytes_Of(Pack_Hdrs[pack]), copy);
+}
+
 // Main's part of a pack that has become current: the ring moves there, and only then is the pack
 // before it marked complete.
 int Enter_Main_Pack(Copy copy, std::optional<u16> closed) {
+  if (const int rc = closed ? Mark_Closed(*closed, copy) : DB_OK) return rc;
   if (const int rc = Move_Ring(copy)) return rc;
   return closed ? Mark_Complete(*closed, copy) : DB_OK;
 }
