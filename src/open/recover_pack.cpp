@@ -1,0 +1,208 @@
+#include "open/recover_pack.h"
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "format/keys.h"
+#include "format/stored_story.h"
+#include "ingest/links/linking.h"
+#include "ingest/process_story.h"
+#include "ingest/reading/story_layout.h"
+#include "ingest/story_state.h"
+#include "platform/host/console.h"
+#include "platform/log.h"
+#include "rollover/pack_save.h"
+#include "storage/files/transfer.h"
+#include "storage/tables/cur_area.h"
+#include "storage/tables/perm_area.h"
+#include "storage/tables/users.h"
+
+namespace karvelon {
+namespace {
+
+// The header that the interrupted save wrote with its mark: it names every story stored until then.
+std::optional<PACK_HDR> Interrupted_Hdr;
+std::optional<u16> Closed_Pack;  // to be marked complete on the disk
+
+// What the disk holds of the pack's stories.
+struct Stored_Pack {
+  u16 pack;
+  PACK_HDR hdr;
+  std::vector<u16> offsets;
+  std::vector<STORY_RECORD> records;
+  std::vector<u8> texts;
+};
+
+int Read_Stored_Pack(Stored_Pack& stored) {
+  const PACK_HDR& hdr = stored.hdr;
+  if (const int rc = Allocating([&] {
+        stored.offsets.resize(hdr.stor + 1);
+        stored.records.resize(hdr.stor);
+        stored.texts.resize(hdr.txtsize);
+      })) {
+    return rc;
+  }
+  const std::initializer_list<std::pair<Region, Bytes>> areas{
+      {Text_Offsets_Area(stored.pack), Bytes_Of(stored.offsets)},
+      {Records_Area(stored.pack), Bytes_Of(stored.records)},
+      {Text_Area(stored.pack), Bytes_Of(stored.texts)},
+  };
+  for (const auto& [region, bytes] : areas) {
+    if (const int rc = Read_Region(region, bytes)) return Fail(rc);
+  }
+  return DB_OK;
+}
+
+// The stored form of a story's text, if it lies within the texts of the header and is sound. An
+// EM/LNM block behind it is of use only to a link still in the table, so it is not carried over.
+std::optional<Const_Bytes> Stored_Text(const Stored_Pack& stored, u16 story) {
+  const auto extent =
+      Locate_Text(stored.hdr, story, stored.offsets[story], stored.offsets[story + 1]);
+  if (!extent || extent->length <= sizeof(LZW_BLOCK) || extent->length >= TEXT_LIMIT ||
+      extent->position + extent->length > stored.texts.size()) {
+    return std::nullopt;
+  }
+  const Const_Bytes bytes = Bytes_Of(stored.texts).subspan(extent->position, extent->length);
+  if (!Has_Sound_Text_Block(bytes)) return std::nullopt;
+  const Const_Bytes tail = Tail_Of(bytes);
+  if (!tail.empty() && !Emlnm_Of(tail)) return std::nullopt;
+  return bytes;
+}
+
+// Whether the record agrees with what the header says of the story: its feed, the day it came
+// on, and the date it bears. A record of the pack's turn before, or none at all, hardly does.
+bool Fits_Header(const PACK_HDR& hdr, u16 story, const STORY_RECORD& record) {
+  if (!Has_Feed_Slot(record.feedId) || Split_Key11(record.name_key).feed != record.feedId) {
+    return false;
+  }
+  const auto days = std::span(hdr.daytab).subspan(1, hdr.dt);
+  const auto day =
+      std::ranges::find_if(days, [&](DAY_ENTRY entry) { return story <= entry.story; });
+  if (hdr.dt == 0 || day == days.end()) return false;
+  const u32 arrived = record.story_time.Date();
+  const bool opens_day = story == 0 || (day != days.begin() && story == (day - 1)->story + 1);
+  if (opens_day ? arrived != day->date : arrived > day->date) return false;
+  const auto dates = std::span(hdr.datetab).first(hdr.ndates);
+  return std::ranges::any_of(
+      dates, [&](DATE_ENTRY entry) { return entry.day_index == Date_Index(record.date); });
+}
+
+// Expands the text and lays it out as Process_Story takes it in.
+bool Lay_Out(const STORY_RECORD& record, Const_Bytes stored, bool temporary, Bytes stybuf,
+             std::vector<char>& text) {
+  const size_t length = Lzw_Text_Length(stored);
+  if (length >= text.size() || Lzw_Expand(stored, std::span(text).first(length + 1)) != 0) {
+    return false;
+  }
+  STORY_PARTS parts{};
+  parts.head_off = sizeof parts;
+  Store(stybuf, 0, parts);
+  return Lay_Out_Stored_Story(record, {text.data(), length}, temporary, stybuf) == DB_OK;
+}
+
+// What the service does behind each story: the quick save when the ring of records is full, and
+// the release of the links that have closed.
+int Follow_Story() {
+  if (CURPACK.cur_hdr->stor % Hdr_Ring_Size == 0) {
+    if (const int rc = Quick_Save_Current_Pack(); rc != DB_OK && !Is_Backup_Failure(rc)) return rc;
+  }
+  while (Find_Closed_Link(Last_Story_Minute)) {
+    if (const int rc = Release_Link(Selected_Link); rc != DB_OK && !Is_Backup_Failure(rc)) {
+      return rc;
+    }
+  }
+  return DB_OK;
+}
+
+struct Work_Buffers {
+  std::vector<u8> stybuf;
+  std::vector<char> text;
+};
+
+// Whether the story is in the pack again, under its number, as it was stored.
+bool Store_Again(const Stored_Pack& stored, u16 story, Work_Buffers& work) {
+  const STORY_RECORD& record = stored.records[story];
+  const std::optional<Const_Bytes> text = Stored_Text(stored, story);
+  if (!text || !Fits_Header(stored.hdr, story, record)) return false;
+  if (!Lay_Out(record, *text, Bms_Test(stored.hdr.tempbms, story), work.stybuf, work.text)) {
+    return false;
+  }
+  NEW_STORY_HDR hdr = Stored_Story_Header(record);
+  Is_Link_Story = false;
+  const int rc = Process_Story(work.stybuf, hdr, record.take_links.prev);
+  if (rc < 0 || hdr.new_id != STORY_ID{stored.pack, story}) return false;
+  if (!Bms_Test(stored.hdr.livebms, story)) Bms_Clear(CURPACK.cur_hdr->livebms, story);
+  return Follow_Story() == DB_OK;
+}
+
+void Name_Lost_Stories(const Stored_Pack& stored, u16 first) {
+  for (u16 story = first; story < stored.hdr.stor; ++story) {
+    const std::string_view headline = Headline_Text(stored.records[story].headline);
+    Log_Msg(Format("Story (%u,%u) lost in an interrupted save: %.*s", stored.pack, story,
+                   static_cast<int>(headline.size()), headline.data()),
+            "WARNING");
+  }
+}
+
+int Store_All_Again(Stored_Pack& stored) {
+  Work_Buffers work;
+  if (const int rc = Allocating([&] {
+        work.stybuf.resize(STYBUF_SIZE);
+        work.text.resize(TEXT_LIMIT + 1);
+      })) {
+    return rc;
+  }
+  const bool coding = std::exchange(New_Subject_Coding, stored.hdr.format == New_Pack_Format);
+  u16 kept = 0;
+  // A story behind one that is lost would take its number, and its takes and links would point
+  // astray.
+  while (kept < stored.hdr.stor && Store_Again(stored, kept, work)) ++kept;
+  New_Subject_Coding = coding;
+
+  Name_Lost_Stories(stored, kept);
+  Log_Msg(Format("Pack %u: %u of %u stories kept after an interrupted save", stored.pack, kept,
+                 stored.hdr.stor),
+          kept == stored.hdr.stor ? "INFO" : "WARNING");
+  return DB_OK;
+}
+
+int Save_Recovered() {
+  const int rc = Save_Pack();
+  return rc == DB_OK || Is_Backup_Failure(rc) ? DB_OK : Fail(rc);
+}
+
+int Complete_Closed_Pack() {
+  const u16 pack = *std::exchange(Closed_Pack, std::nullopt);
+  const int rc = Write_Mark(pack, Copy::Main);
+  return rc == DB_OK ? DB_OK : Fail(rc);
+}
+
+}  // namespace
+
+void Note_Pack_Header(u16 pack, PACK_HDR& hdr) {
+  if (!Keep_Interrupted_Saves || hdr.state == PACK_COMPLETE || hdr.stor == 0) return;
+  if (pack == CURPACK.cur_packid) {
+    Interrupted_Hdr = hdr;
+  } else if (hdr.state == PACK_CLOSED && pack == Pack_Before(CURPACK.cur_packid)) {
+    // The ring moved on only once all that the roll-over wrote was on the disk.
+    hdr.state = PACK_COMPLETE;
+    Closed_Pack = pack;
+  }
+}
+
+int Recover_Interrupted_Save() {
+  if (const int rc = Closed_Pack ? Complete_Closed_Pack() : DB_OK) return rc;
+  if (!Interrupted_Hdr) return DB_OK;
+  Stored_Pack stored{CURPACK.cur_packid, *std::exchange(Interrupted_Hdr, std::nullopt), {}, {}, {}};
+  if (!Is_Within_Bounds(stored.hdr)) {
+    Log_Msg(Format("Pack %u: the header of an interrupted save is damaged", stored.pack),
+            "WARNING");
+    return DB_OK;
+  }
+  if (const int rc = Read_Stored_Pack(stored)) return rc;
+  if (const int rc = Store_All_Again(stored)) return rc;
+  return Save_Recovered();
+}
+
+}  // namespace karvelon

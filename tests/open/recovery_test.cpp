@@ -1,0 +1,277 @@
+// What the service's open makes of a full save or a roll-over that was cut short: it keeps every
+// story that the saves before had committed, and those behind them whose record and text reached
+// the disk, each as storing gave it.
+#include <gmock/gmock.h>
+#include <sys/mman.h>
+
+#include <map>
+#include <set>
+
+#include "platform/host/console.h"
+#include "rollover/pack_save.h"
+#include "rollover/rollover.h"
+#include "support/checker/check.h"
+#include "support/checker/raw_database.h"
+#include "support/faults/faults.h"
+#include "support/sandbox.h"
+#include "support/stories/generator.h"
+#include "support/stories/writer.h"
+
+namespace karvelon::test {
+namespace {
+
+using testing::HasSubstr;
+using testing::IsEmpty;
+
+// A ring of three: pack 0 closed, and pack 1 current with stories that a full save committed.
+constexpr u16 PACK = 1;
+constexpr size_t BEFORE = 30;
+constexpr size_t COMMITTED = 40;
+constexpr size_t LATER = 25;
+
+struct Operation {
+  const char* name;
+  int (*run)();
+};
+const std::array<Operation, 2> OPERATIONS{{
+    {"full save", [] { return Save_Pack(); }},
+    {"roll-over", Rollover_Pack},
+}};
+
+template <class Map, class Keep>
+Map Filtered(const Map& map, Keep keep) {
+  Map kept;
+  for (const auto& [key, entries] : map) {
+    auto left = entries;
+    std::erase_if(left, [&](const auto& entry) { return !keep(entry); });
+    if (!left.empty()) kept.emplace(key, std::move(left));
+  }
+  return kept;
+}
+
+// What a search of the pack finds among its first `kept` stories. A word that is the pack's own
+// while it is current may be a global one once it is closed.
+struct Findings {
+  std::map<u16, Raw_Postings> core;
+  std::map<std::string, Raw_Postings> words;
+  std::map<u32, Members> symbols;
+  std::map<u16, Members> subjects;
+  bool operator==(const Findings&) const = default;
+};
+
+Findings Findings_Of(const Raw_Database& db, size_t kept) {
+  const auto in_posting = [&](const Raw_Posting& posting) { return posting.story < kept; };
+  const auto in_members = [&](u16 story) { return story < kept; };
+  const Raw_Words words = db.Words(PACK);
+  auto all_words = words.global;
+  for (const auto& [word, postings] : words.local) all_words[word] = postings;
+  return {Filtered(words.core, in_posting), Filtered(all_words, in_posting),
+          Filtered(db.Symbols(PACK), in_members), Filtered(db.Subjects(PACK), in_members)};
+}
+
+// The databases before the operation, after it ran clean, and where it may be cut off.
+class Interrupted : public testing::Test {
+ protected:
+  Interrupted() {
+    In_Own_Process([&] {
+      Open_Database(Opening::Service);
+      Store_Stories(std::span(stories_).first(BEFORE));
+      Roll_Over();
+      Store_Stories(std::span(stories_).subspan(BEFORE, COMMITTED));
+      ASSERT_EQ(Save_Pack(), 0);
+    });
+    Copy_Directory(site_.Main(), box_ / "before-main");
+    Copy_Directory(site_.Backup(), box_ / "before-backup");
+    auto* const shared =
+        ::mmap(nullptr, sizeof(size_t), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared == MAP_FAILED) throw std::bad_alloc();
+    operation_begins_ = static_cast<size_t*>(shared);
+  }
+  ~Interrupted() override { ::munmap(operation_begins_, sizeof(size_t)); }
+
+  void Restore() const {
+    Copy_Directory(box_ / "before-main", site_.Main());
+    Copy_Directory(box_ / "before-backup", site_.Backup());
+    fs::remove(site_.Home() / "DB.LOG");
+  }
+
+  // In a process of its own, under the faults: the later stories, then the operation. Gives the
+  // process's exit status and what it did to the disk.
+  std::pair<int, Call_Trace> Run(const Operation& operation, const std::vector<Fault>& faults) {
+    Restore();
+    const Interception disk(faults);
+    const int status = Exit_Status_Of([&] {
+      Open_Database(Opening::Service);
+      Store_Stories(std::span(stories_).subspan(BEFORE + COMMITTED, LATER));
+      *operation_begins_ = disk.Calls();
+      EXPECT_EQ(operation.run(), 0);
+    });
+    return {status, disk.Trace()};
+  }
+
+  // The writes of the operation on both databases, from a run without faults, whose database is
+  // then kept as the clean one.
+  std::vector<size_t> Clean_Run(const Operation& operation) {
+    const auto [status, trace] = Run(operation, {});
+    EXPECT_EQ(status, 0);
+    clean_trace_ = trace;
+    Copy_Directory(site_.Main(), box_ / "clean");
+    std::vector<size_t> writes;
+    for (size_t index = *operation_begins_; index < trace.size(); ++index) {
+      const std::string dir = fs::path(trace[index].path).parent_path().filename();
+      if (trace[index].call == Call::Write && (dir == "main" || dir == "backup")) {
+        writes.push_back(index);
+      }
+    }
+    return writes;
+  }
+
+  // The first write of the pack's mark, from which on an open knows of all the stories; and the
+  // last write to the stories' file, from which on they are all on the disk.
+  std::pair<size_t, size_t> Milestones() const {
+    const std::string np = "main/np" + std::to_string(PACK % 4);
+    size_t mark = 0;
+    size_t stories = 0;
+    for (size_t index = *operation_begins_; index < clean_trace_.size(); ++index) {
+      const Traced_Call& call = clean_trace_[index];
+      if (call.call != Call::Write) continue;
+      if (mark == 0 && call.Is_On("main/header.np") && call.offset == PACK * sizeof(PACK_HDR)) {
+        mark = index;
+      }
+      if (call.Is_On(np)) stories = index;
+    }
+    return {mark, stories};
+  }
+
+  static void Open_As_The_Service() {
+    In_Own_Process([] { Open_Database(Opening::Service); });
+  }
+
+  // After the open. `marked`: the pack's mark was on the disk, and so all its stories were known;
+  // `complete`: they had all reached the disk.
+  void Expect_Kept(bool marked, bool complete) const {
+    const Raw_Database clean(box_ / "clean");
+    const std::vector<Raw_Story> wanted = clean.Stories(PACK);
+    ASSERT_EQ(wanted.size(), COMMITTED + LATER);
+
+    const Raw_Database main(site_.Main());
+    EXPECT_THAT(Check(site_.Main()), IsEmpty());
+    const std::vector<Raw_Story> stories = main.Stories(PACK);
+    const size_t kept = std::min(stories.size(), wanted.size());
+    EXPECT_GE(kept, COMMITTED) << "committed stories lost";
+    if (complete) {
+      EXPECT_EQ(stories.size(), wanted.size()) << "stories on the disk lost";
+    }
+    for (size_t story = 0; story < kept; ++story) {
+      EXPECT_EQ(stories[story], wanted[story]) << "story " << story;
+    }
+    EXPECT_EQ(main.Stories(PACK - 1), clean.Stories(PACK - 1));
+    EXPECT_EQ(Findings_Of(main, kept), Findings_Of(clean, kept));
+
+    const fs::path log = site_.Home() / "DB.LOG";
+    const std::string logged = fs::exists(log) ? File_Text(log) : "";
+    for (size_t story = kept; marked && story < wanted.size(); ++story) {
+      EXPECT_THAT(logged, HasSubstr(Format("Story (%u,%zu) lost", PACK, story)));
+    }
+    // A pack that the Backup holds complete is Main's.
+    const Raw_Database backup(site_.Backup());
+    for (u16 pack = 0; pack < main.Packs(); ++pack) {
+      if (backup.Header(pack).Holds_Stories()) {
+        EXPECT_EQ(backup.Stories(pack), main.Stories(pack)) << "pack " << pack << " of the Backup";
+      }
+    }
+  }
+
+  const Sandbox box_;
+  const Installation site_{box_.Dir(), {.packs = 3, .max_gwords = 500, .max_syms = 100}};
+  const std::vector<Story> stories_ = Generate_Stories(BEFORE + COMMITTED + LATER);
+  size_t* operation_begins_ = nullptr;
+  Call_Trace clean_trace_;
+};
+
+class Every_Write : public Interrupted, public testing::WithParamInterface<size_t> {};
+
+TEST_P(Every_Write, AKillCostsNoCommittedStory) {
+  const Operation& operation = OPERATIONS.at(GetParam());
+  const std::vector<size_t> writes = Clean_Run(operation);
+  const auto [marked, stories_written] = Milestones();
+  ASSERT_GT(writes.size(), 20U);
+  for (const size_t index : writes) {
+    SCOPED_TRACE(clean_trace_[index]);
+    const auto [status, trace] = Run(operation, {Fault_At(clean_trace_, index, Effect::Signal)});
+    ASSERT_EQ(status, 128 + SIGKILL);
+    Open_As_The_Service();
+    Expect_Kept(index > marked, index > stories_written);
+    if (HasFailure()) return;
+  }
+}
+
+// A power cut keeps of each file what was synced, and of the rest any part. So the disk is taken
+// as a kill leaves it at the start of each run of syncs, with what each file has written since its
+// last sync put back as it was then: all of it, or the second half of each write.
+TEST_P(Every_Write, APowerCutCostsNoCommittedStory) {
+  const Operation& operation = OPERATIONS.at(GetParam());
+  std::ignore = Clean_Run(operation);
+  const Call_Trace& trace = clean_trace_;
+
+  std::vector<size_t> cuts;
+  for (size_t index = *operation_begins_; index < trace.size(); ++index) {
+    if (trace[index].call == Call::Sync && trace[index - 1].call != Call::Sync) {
+      cuts.push_back(index);
+    }
+  }
+  ASSERT_GT(cuts.size(), 2U);
+  // The disk as a kill at each cut leaves it.
+  for (const size_t cut : cuts) {
+    const auto [status, killed] = Run(operation, {Fault_At(trace, cut, Effect::Signal)});
+    ASSERT_EQ(status, 128 + SIGKILL);
+    Copy_Directory(site_.Main(), box_ / Format("cut%zu-main", cut));
+    Copy_Directory(site_.Backup(), box_ / Format("cut%zu-backup", cut));
+  }
+  const auto synced_copy = [&](size_t sync, const fs::path& file) {
+    const std::string dir = file.parent_path().filename();
+    const auto group = std::ranges::find_if(cuts, [&](size_t cut) { return cut > sync; });
+    const bool before = sync == 0 || group == cuts.begin();
+    return box_ / (before ? "before-" + dir : Format("cut%zu-", *std::prev(group)) + dir) /
+           file.filename();
+  };
+
+  for (const size_t cut : cuts) {
+    for (const bool torn : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "cut before " << trace[cut] << (torn ? ", torn" : ""));
+      Copy_Directory(box_ / Format("cut%zu-main", cut), site_.Main());
+      Copy_Directory(box_ / Format("cut%zu-backup", cut), site_.Backup());
+      fs::remove(site_.Home() / "DB.LOG");
+      std::map<fs::path, size_t> last_sync;
+      std::vector<Traced_Call> unsynced;
+      for (size_t index = 0; index < cut; ++index) {
+        const Traced_Call& call = trace[index];
+        if (call.call == Call::Sync) last_sync[call.path] = index;
+        if (call.call == Call::Write) unsynced.push_back(call);
+        std::erase_if(unsynced, [&](const Traced_Call& write) {
+          return call.call == Call::Sync && write.path == call.path;
+        });
+      }
+      for (const Traced_Call& write : unsynced) {
+        const std::string dir = fs::path(write.path).parent_path().filename();
+        if (dir != "main" && dir != "backup") continue;
+        const fs::path file = site_.Home() / dir / fs::path(write.path).filename();
+        const u64 from = torn ? write.size / 2 : 0;
+        const fs::path synced = synced_copy(last_sync[write.path], file);
+        Patch_File(file, write.offset + from,
+                   File_Text(synced, write.offset + from, write.size - from));
+      }
+      const bool marked = Peek<u8>(site_.Main() / "header.np", PACK * sizeof(PACK_HDR)) != 0;
+      Open_As_The_Service();
+      Expect_Kept(marked, false);
+      if (HasFailure()) return;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Of, Every_Write, testing::Values(0, 1), [](const auto& param) {
+  return param.param == 0 ? "FullSave" : "Rollover";
+});
+
+}  // namespace
+}  // namespace karvelon::test
