@@ -112,7 +112,10 @@ Trimmox_Exit Clean_Up(const Found_Status& found, CLEANUP_CTX& ctx) {
   }
   if (Rebuild_Main(ctx) == Outcome::Status_In_Doubt) return TRIMMOX_DONE;
   Close_Cleanup_Np_Files(ctx.old);
-  return Conclude(ctx.status, ctx.deleted);
+  const Trimmox_Exit exit = Conclude(ctx.status, ctx.deleted);
+  // A Main that is recovered from the Backup has lost nothing.
+  if (ctx.status.phase == PHASE_REBUILT) Print("Stories Lost = %u\n", ctx.deleted.lost_stories);
+  return exit;
 }
 
 }  // namespace

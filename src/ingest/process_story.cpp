@@ -73,7 +73,8 @@ size_t Labelled_Length(std::string_view label, size_t content) {
 }
 
 // The length of the text that Process_Text builds, without its NUL: exact, unless the feed's rules
-// or a NUL shorten a part, and never short of it. Before the body is indexed, which with
+// or a NUL shorten a part, and never short of it but for the line ends that Append_Closing_Lines
+// adds only where they fit. Before the body is indexed, which with
 // Intl_Tickers_On may still add tickers, the ticker line is taken at its longest, with the line as
 // it came beside it.
 size_t Text_Length(const Text_Parts& text) {
@@ -92,11 +93,12 @@ size_t Text_Length(const Text_Parts& text) {
 // is stored with the block's head in front, and must stay below it so as well. Judged so, a text
 // fits again when a clean-up stores it again, and one too long is found so before its words are
 // indexed.
-bool Fits_Text_Limit(const Text_Parts& text) {
-  const size_t length = Text_Length(text) + 1;
-  const bool raw = length - 1 <= CMIN_BYTES;
-  return length + (raw ? sizeof(LZW_BLOCK) : 0) < TEXT_LIMIT;
+bool Fits_Stored(size_t length) {
+  const bool raw = length <= CMIN_BYTES;
+  return length + 1 + (raw ? sizeof(LZW_BLOCK) : 0) < TEXT_LIMIT;
 }
+
+bool Fits_Text_Limit(const Text_Parts& text) { return Fits_Stored(Text_Length(text)); }
 
 // Indexes the subject and ticker lines of a story that fits, and of no other: what a refused
 // story's lines indexed is taken out again.
@@ -111,17 +113,41 @@ int Index_Header_Lines(const Text_Parts& text) {
   return rc;
 }
 
-void Append_Labelled_Line(std::string_view label, std::string_view content) {
-  if (content.empty()) return;
-  for (const std::string_view piece : {label, content, LINE_END}) Append_Story_Text(piece);
-}
+// A part as it came, or a label with its content and a line end.
+struct Section {
+  std::string_view label;
+  std::string_view content;
 
+  size_t Length() const {
+    return label.empty() ? content.size() : Labelled_Length(label, content.size());
+  }
+  bool Ends_Line() const { return !label.empty() || karvelon::Ends_Line(content); }
+};
+
+// Each section begins a line of its own, where the text has room for the line ends that this takes;
+// a text that is stored again has its sections as they were written.
 void Append_Closing_Lines(const Text_Parts& text) {
-  Append_Story_Text(Seq_Line.data());
-  Append_Story_Text(text.trailer);
-  if (!Ticker_Text.empty()) Append_Labelled_Line(INTCKR_LABEL, Intckr_Text(text.ticker_line));
-  Append_Labelled_Line(TICKER_LABEL, Ticker_Text);
-  Append_Labelled_Line(SUBJECT_LABEL, Subject_Text);
+  const std::string_view intckr = Ticker_Text.empty() ? "" : Intckr_Text(text.ticker_line);
+  const std::array<Section, 5> sections{{{{}, Seq_Line.data()},
+                                         {{}, Up_To_Nul(text.trailer)},
+                                         {INTCKR_LABEL, intckr},
+                                         {TICKER_LABEL, Ticker_Text},
+                                         {SUBJECT_LABEL, Subject_Text}}};
+  size_t length = Story_Text().size();
+  bool ends_line = Ends_Line(Story_Text());
+  for (const Section& section : sections) {
+    if (section.content.empty()) continue;
+    length += section.Length() + (ends_line ? 0 : LINE_END.size());
+    ends_line = section.Ends_Line();
+  }
+  const bool own_lines = !Storing_Again && Fits_Stored(length);
+
+  for (const auto& [label, content] : sections) {
+    if (content.empty()) continue;
+    if (own_lines && !Ends_Line(Story_Text())) Append_Story_Text(LINE_END);
+    for (const std::string_view piece : {label, content}) Append_Story_Text(piece);
+    if (!label.empty()) Append_Story_Text(LINE_END);
+  }
 }
 
 // Builds the text, indexes it up to its closing lines, and compresses it.

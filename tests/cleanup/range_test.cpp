@@ -28,9 +28,10 @@ TEST(Range, WrapsRoundARingOfOddSize) {
   EXPECT_EQ(db.Current(), 4);
   EXPECT_THAT(Headlines(db.Stories(4)), ElementsAre("4", "5", "6"));
   EXPECT_THAT(Headlines(db.Stories()), ElementsAre("2", "3", "4", "5", "6"));
-  EXPECT_THAT(site.Log(), ElementsAre("***************  Cleanup Started (4,1)  **************",
-                                      "Quick Save at Exit (count=2)", "ProcessStory Finished",
-                                      "Backup Begins", FINISHED, "Story Deleted: ", "Total=0/3"));
+  EXPECT_THAT(site.Log(),
+              ElementsAre("***************  Cleanup Started (4,1)  **************",
+                          "Quick Save at Exit (count=2)", "ProcessStory Finished", "Backup Begins",
+                          FINISHED, "Story Deleted: ", "Stories Lost=0", "Total=0/3"));
 }
 
 // In a ring of odd size the pack before pack 0 is even too, so the file that a roll-over from it

@@ -147,11 +147,11 @@ TEST(Rules, AStoryOfAFeedWithoutASlotIsDeletedAndCounted) {
   EXPECT_EQ(site.Stories().size(), 1);
   const Lines log = site.Log();
   EXPECT_THAT(log, Contains("WARNING: Invalid feedId (0,12,255)"));
-  EXPECT_THAT(Lines(log.end() - 4, log.end()),
+  EXPECT_THAT(Lines(log.end() - 5, log.end()),
               ElementsAre("Story Deleted: ",
                           "[0,1], [200,1], [201,1], [202,1], [203,1], [204,1], [205,1], [206,1], "
                           "[207,1], [208,1], ",
-                          "[209,1], [210,1], ", "Total=13/14"));
+                          "[209,1], [210,1], ", "Stories Lost=0", "Total=13/14"));
 }
 
 TEST(Rules, LongLinesAndLongTextsComeThroughUnchanged) {
@@ -174,7 +174,7 @@ TEST(Rules, LongLinesAndLongTextsComeThroughUnchanged) {
 
 // At the largest length that storing takes, by the old rule and by the exact length, whatever line
 // end the head gets. A story without a head but with ticker and subject lines, at the old rule's
-// largest, is stored in a block whose stated length is 63489.
+// largest, is stored in a block whose stated length is 63491, its sections on lines of their own.
 TEST(Rules, TheLongestStoriesThatCanBeStoredComeThroughUnchanged) {
   constexpr size_t OLD_ALLOWANCE = 28;  // for the head's end and the labelled lines, and the NUL
   const auto with_body = [](Story story, size_t length) {
@@ -195,7 +195,7 @@ TEST(Rules, TheLongestStoriesThatCanBeStoredComeThroughUnchanged) {
   const Site site(input);
   const std::vector<Raw_Story> stored = site.Stories();
   ASSERT_EQ(stored.size(), input.size());
-  EXPECT_EQ(stored[6].text.size() + 1 + sizeof(LZW_BLOCK), 63489);
+  EXPECT_EQ(stored[6].text.size() + 1 + sizeof(LZW_BLOCK), 63491);
   site.Clean_Up();
 
   const std::vector<Raw_Story> stories = site.Stories();
@@ -213,11 +213,12 @@ TEST(Rules, LabelledLinesMoveBehindTheBody) {
        {.head = "NO BLANK LINE"}});
   site.Clean_Up();
 
-  ASSERT_EQ(site.Stories().size(), 1);
+  ASSERT_EQ(site.Stories().size(), 2);
   EXPECT_EQ(site.Stories()[0].text,
             "TOP\r\n:INTCKR:Y\r\n\r\none\r\n:OTHER: two\r\n:PAGE: 7\r\n:TICKER: IBM\r\n"
             ":SUBJECT: COAL\r\n");
-  EXPECT_THAT(site.Log(), IsSupersetOf({"WARNING: cannot Make_Stybuf <rc=-1>", "Total=0/2"}));
+  EXPECT_EQ(site.Stories()[1].text, "NO BLANK LINE\r\n");
+  EXPECT_THAT(site.Log(), IsSupersetOf({"Stories Lost=0", "Total=0/2"}));
 }
 
 TEST(Rules, AProfileThatChangedHandsLosesItsHit) {
@@ -244,7 +245,7 @@ TEST(Rules, LinkStoriesAreStoredOnRequestAndNeverKept) {
   EXPECT_EQ(list.seq, 0xFFFF);
   EXPECT_THAT(list.text, HasSubstr("0:1 03/02/96 09:00 TWO\r\n"));
 
-  // With temporary stories kept, only its headline gives it away.
+  // With temporary stories kept, it is still told from the stories of a feed.
   Put_File("KARVELON.INI", Format("[DB]\r\nNPDIR=%s\r\nBACKUP=%s\r\nCOMPOPTIONS=3    T\r\n",
                                   site.Main().c_str(), site.Backup().c_str()));
   site.Clean_Up({"+L", "-L"});

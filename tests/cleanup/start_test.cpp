@@ -138,7 +138,7 @@ TEST(Start, AMainThatWillNotOpenIsRecoveredButNeverBackedUp) {
   site.request = {.first_pack = 1, .last_pack = 1, .live_pack = 99, .restart_pack = 99, .phase = 1};
   EXPECT_EQ(site.Run().status, 1);
   EXPECT_THAT(site.Log(), ElementsAre("ERROR: Setup Failed(-18)", RESTARTED, "Recover Begins",
-                                      FINISHED, "Story Deleted: ", "Total=0/0"));
+                                      FINISHED, "Story Deleted: ", "Stories Lost=0", "Total=0/0"));
   EXPECT_THAT(site.Changes_Since("old"), IsEmpty());
 }
 

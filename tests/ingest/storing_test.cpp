@@ -191,7 +191,7 @@ TEST_F(Storing, BuildsTheTextByTheRulesOfTheFeed) {
       {{.body = "Text", .head = ""}, "\r\n\r\nText"},
       {{.head = "H"}, "H\r\n"},
       {{.head = "H\r\n"}, "H\r\n\r\n"},
-      {{.body = {"A\0B", 3}, .head = "H", .trailer = {"T\0U", 3}}, "H\r\nAT"},
+      {{.body = {"A\0B", 3}, .head = "H", .trailer = {"T\0U", 3}}, "H\r\nA\r\nT"},
       {{.tickers = "  ibm   GM IBM toolong.", .head = "H"}, "H\r\n:TICKER: IBM GM\r\n"},
       {{.tickers = cut_line, .head = "H"}, "H\r\n:TICKER: IBM\r\n"},
       {{.subjects = "AFRC QQQ CA", .head = "H"}, "H\r\n:SUBJECT: CA AFRC\r\n"},
@@ -291,7 +291,7 @@ TEST_F(Storing, JudgesAStoryByTheLengthOfItsText) {
           EXPECT_TRUE(Stored_Form(*CURPACK.cur_hdr) == before) << raw << head << labelled;
           story.body.pop_back();
           const STORY_ID id = Store_Story(story);
-          EXPECT_TRUE(Stored_Text(id) == Expected_Text(story)) << raw << head << labelled;
+          EXPECT_TRUE(Stored_Text(id) == Expected_Text(story, bound)) << raw << head << labelled;
         }
       }
     }

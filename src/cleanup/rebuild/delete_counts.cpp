@@ -21,6 +21,7 @@ void Log_Delete_Counts(const Delete_Counts& counts) {
   if (!line.empty()) Log_Msg(line);
 
   const u32 deleted = std::reduce(counts.by_feed.begin(), counts.by_feed.end());
+  Log_Msg(Format("Stories Lost=%u", counts.lost_stories));
   Log_Msg(Format("Total=%u/%u", deleted, counts.examined_stories));
 }
 

@@ -7,6 +7,7 @@
 #include "cleanup/timing.h"
 #include "ingest/links/link_story.h"
 #include "ingest/links/linking.h"
+#include "ingest/parse/story_text.h"
 #include "ingest/process_story.h"
 #include "ingest/records/story_records.h"
 #include "ingest/story_state.h"
@@ -105,11 +106,23 @@ Outcome Store_Story(Story_Loop& loop, bool hidden) {
   return (number + 1) % Hdr_Ring_Size == 0 ? Quick_Save(loop) : Done;
 }
 
-// Whether the story in hand is now ready to be stored.
-bool Rebuild_Story(CLEANUP_CTX& ctx, bool temporary) {
+// A story that was wanted, and that no rule deleted.
+void Lose_Story(CLEANUP_CTX& ctx, STORY_ID id) {
+  ++ctx.deleted.lost_stories;
+  const std::string_view headline = Headline_Text(ctx.story.record.headline);
+  Log_Msg(Format("Story Lost: (%u,%u) %.*s", id.pack, id.story, static_cast<int>(headline.size()),
+                 headline.data()),
+          "WARNING");
+}
+
+// Whether the story in hand, read from `id`, is now ready to be stored.
+bool Rebuild_Story(CLEANUP_CTX& ctx, STORY_ID id, bool temporary) {
   const STORY_RECORD& record = ctx.story.record;
   const int rc = Make_Stybuf(ctx.story, temporary);
-  if (rc < 0) Log_Msg(Format("cannot Make_Stybuf <rc=%d>", rc), "WARNING");
+  if (rc < 0) {
+    Log_Msg(Format("cannot Make_Stybuf <rc=%d>", rc), "WARNING");
+    Lose_Story(ctx, id);
+  }
   if (rc <= 0) return rc == 0;
 
   ++ctx.deleted.by_feed[record.feedId];
@@ -131,7 +144,8 @@ Outcome Release_Closed_Links(Story_Loop& loop) {
     if (!Keep_Link_Stories) continue;
     Make_Link_Story_Header(loop.ctx.story);
     Is_Link_Story = true;
-    if (!Rebuild_Story(loop.ctx, /*temporary=*/true)) break;
+    Storing_Again = false;
+    if (!Rebuild_Story(loop.ctx, loop.reading, /*temporary=*/true)) break;
     if (const Outcome outcome = Store_Story(loop, /*hidden=*/false); outcome != Done) {
       return outcome;
     }
@@ -157,17 +171,20 @@ Outcome Move_Story(Story_Loop& loop) {
     ++deleted.by_feed[story.record.feedId];
     return Done;
   }
+  const PACK_HDR& old_hdr = old.pack_hdrs[id.pack];
+  const bool temporary = Bms_Test(old_hdr.tempbms, id.story);
   // It lists numbers that are about to change, and its link will get a new one.
-  if (Headline_Text(story.record.headline).starts_with(LINK_STORY_PREFIX)) return Done;
+  if (Is_Generated_Link_Story(story.record, temporary)) return Done;
 
   if (const auto [rc, damaged] = Read_Story_Text(old, id, story); rc != DB_OK) {
     Log_Msg(Format("cannot read story(%u,%u) <rc=%d>", id.pack, id.story, rc), "WARNING");
+    if (damaged) Lose_Story(loop.ctx, id);
     return damaged ? Done : Failed;
   }
-  const PACK_HDR& old_hdr = old.pack_hdrs[id.pack];
   Is_Link_Story = false;
+  Storing_Again = true;
   New_Subject_Coding = old_hdr.format == New_Pack_Format;
-  if (!Rebuild_Story(loop.ctx, Bms_Test(old_hdr.tempbms, id.story))) return Done;
+  if (!Rebuild_Story(loop.ctx, id, temporary)) return Done;
   if (const Outcome outcome = Store_Story(loop, keep == 0); outcome != Done) return outcome;
   return Release_Closed_Links(loop);
 }

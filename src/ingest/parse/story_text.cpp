@@ -77,9 +77,10 @@ void Append_Story_Text(std::string_view text) {
 std::string_view Story_Text() { return {Story_Text_Buf.data(), Story_Text_Len - size_t{1}}; }
 
 void Copy_Story_Headline(std::string_view head) {
-  if (SLUG_FEEDS.Has(Story_Feed_Id)) head = Without_Slug(head);
+  const bool edited = !Storing_Again;
+  if (edited && SLUG_FEEDS.Has(Story_Feed_Id)) head = Without_Slug(head);
   const size_t mark =
-      PARENTHESIS_FEEDS.Has(Story_Feed_Id) ? head.find('>') : std::string_view::npos;
+      edited && PARENTHESIS_FEEDS.Has(Story_Feed_Id) ? head.find('>') : std::string_view::npos;
   Clear_Story_Text();
   Append_Story_Text(head.substr(0, mark));
   // A line end takes the place of the mark and the character behind it.
@@ -87,7 +88,12 @@ void Copy_Story_Headline(std::string_view head) {
 }
 
 void Append_Story_Body(std::string_view body) {
-  Append_Story_Text(FILING_FEEDS.Has(Story_Feed_Id) ? Without_Filing_Lines(body) : body);
+  const bool edited = !Storing_Again && FILING_FEEDS.Has(Story_Feed_Id);
+  Append_Story_Text(edited ? Without_Filing_Lines(body) : body);
+}
+
+bool Ends_Line(std::string_view text) {
+  return !text.empty() && (text.back() == '\n' || text.back() == '\r');
 }
 
 bool Append_Emlnm_Block(Const_Bytes stybuf) {

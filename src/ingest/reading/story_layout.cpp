@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "format/keys.h"
+#include "ingest/story_state.h"
 #include "ingest/words/word.h"
 #include "storage/status.h"
 
@@ -11,6 +12,9 @@ namespace {
 
 constexpr size_t MAX_LINE = 120;
 constexpr std::string_view NUL{"\0", 1};
+constexpr std::string_view LINE_ENDS = "\r\n";
+constexpr std::string_view CR_LF = "\r\n";
+constexpr std::string_view BLANK_LINE = "\r\n\r\n";
 
 // The body lines that become parts of their own, in the order of the parts. The last of a kind
 // wins.
@@ -26,21 +30,72 @@ constexpr std::array<Moved_Line, 3> MOVED_LINES{{
 }};
 constexpr std::string_view DROPPED_LABEL = ":INTCKR:";
 
+enum Moved_Kind : u8 { PAGE, TICKER, SUBJECT };
 using Held_Lines = std::array<std::string_view, MOVED_LINES.size()>;
+
+// The sections that storing writes behind the body from its own lists, last first: a label and
+// one blank in front of each token, and a line end.
+struct Written_Section {
+  Moved_Kind kind;
+  std::string_view label;
+  size_t most;  // of what follows the label
+};
+constexpr std::array<Written_Section, 2> WRITTEN_SECTIONS{{
+    {SUBJECT, ":SUBJECT:", 107},
+    {TICKER, ":TICKER:", MAX_TICKER_TEXT},
+}};
 
 bool Is_Line_End(char c) { return c == '\r' || c == '\n'; }
 
-// Takes the header off a text, up to and including the blank line. Empty when there is none.
+// Storing ends the header with a blank line, or else puts a line end behind the first line. What
+// storing did not write keeps its whole text in the header, which gains a line end when it is
+// stored again.
 std::string_view Take_Header(std::string_view& text) {
-  const std::string_view whole = text;
-  while (!Get_Story_Line(text).empty()) {
-    const std::string_view header = whole.substr(0, whole.size() - text.size());
-    if (header.ends_with("\r\n\r\n")) return header;
+  size_t length = text.size();
+  size_t rest = length;
+  if (const size_t blank = text.find(BLANK_LINE); blank != std::string_view::npos) {
+    length = rest = blank + BLANK_LINE.size();
+  } else if (const size_t end = text.find(CR_LF, 1); end != std::string_view::npos) {
+    length = end;
+    rest = end + CR_LF.size();
   }
-  return {};
+  const std::string_view header = text.substr(0, length);
+  text.remove_prefix(rest);
+  return header;
 }
 
-// Whether the line leaves the body.
+// Where the last line of a text begins.
+size_t Last_Line_Start(std::string_view text) {
+  const size_t end = text.find_last_not_of(LINE_ENDS);
+  if (end == std::string_view::npos) return 0;
+  const size_t before = text.find_last_of(LINE_ENDS, end);
+  return before == std::string_view::npos ? 0 : before + 1;
+}
+
+bool Is_Written_Section(std::string_view section, const Written_Section& form) {
+  std::string_view tokens = section.substr(form.label.size());
+  if (!tokens.ends_with(CR_LF)) return false;
+  tokens.remove_suffix(CR_LF.size());
+  return tokens.size() > 1 && tokens.size() <= form.most && tokens.front() == ' ' &&
+         tokens.back() != ' ' && tokens.find("  ") == std::string_view::npos &&
+         tokens.find_first_of(LINE_ENDS) == std::string_view::npos;
+}
+
+// Takes off the end of the body the sections that storing wrote there from its lists. An older
+// text has the first of them glued to the body's last line, where that had no line end.
+void Take_Written_Sections(std::string_view& body, Held_Lines& held) {
+  for (const Written_Section& form : WRITTEN_SECTIONS) {
+    const size_t line = Last_Line_Start(body);
+    const size_t label = body.substr(line).rfind(form.label);
+    if (label == std::string_view::npos) continue;
+    const std::string_view section = body.substr(line + label);
+    if (!Is_Written_Section(section, form)) continue;
+    held[form.kind] = section;
+    body.remove_suffix(section.size());
+  }
+}
+
+// Whether a line that begins a line of the text leaves the body.
 bool Set_Aside(std::string_view line, Held_Lines& held) {
   if (!line.starts_with(':')) return false;
   for (size_t kind = 0; kind < held.size(); ++kind) {
@@ -52,9 +107,10 @@ bool Set_Aside(std::string_view line, Held_Lines& held) {
   return line.starts_with(DROPPED_LABEL);
 }
 
-bool Lay_Out_Text(std::string_view text, Bytes stybuf, STORY_PARTS& parts) {
+void Lay_Out_Text(std::string_view text, Bytes stybuf, STORY_PARTS& parts) {
   const std::string_view header = Take_Header(text);
-  if (header.empty()) return false;
+  Held_Lines written;
+  Take_Written_Sections(text, written);
 
   size_t size = parts.head_off;
   const auto position = [&] { return static_cast<u16>(size); };
@@ -68,19 +124,21 @@ bool Lay_Out_Text(std::string_view text, Bytes stybuf, STORY_PARTS& parts) {
 
   Held_Lines held;
   parts.body_off = position();
-  while (!text.empty()) {
-    if (const std::string_view line = Get_Story_Line(text); !Set_Aside(line, held)) append(line);
+  for (bool line_start = true; !text.empty();) {
+    const std::string_view line = Get_Story_Line(text);
+    if (!line_start || !Set_Aside(line, held)) append(line);
+    line_start = Is_Line_End(line.back());
   }
   parts.body_len = position() - parts.body_off;
   append(NUL);
 
   for (size_t kind = 0; kind < held.size(); ++kind) {
+    const std::string_view line = written[kind].empty() ? held[kind] : written[kind];
     parts.*MOVED_LINES[kind].offset = position();
-    parts.*MOVED_LINES[kind].length = held[kind].size();
-    append(held[kind]);
+    parts.*MOVED_LINES[kind].length = line.size();
+    append(line);
   }
   append(NUL);
-  return true;
 }
 
 void Describe_Story(const STORY_RECORD& record, STORY_PARTS& parts) {
@@ -130,7 +188,7 @@ int Lay_Out_Stored_Story(const STORY_RECORD& record, std::string_view text, bool
   if (parts.head_off + text.size() + LAYOUT_GROWTH + 1 > stybuf.size()) return DB_FAILED;
   Describe_Story(record, parts);
   parts.temporary = temporary ? 1 : 0;
-  if (!Lay_Out_Text(text, stybuf, parts)) return DB_FAILED;
+  Lay_Out_Text(text, stybuf, parts);
   Store(stybuf, 0, parts);
   return DB_OK;
 }

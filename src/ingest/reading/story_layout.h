@@ -27,8 +27,14 @@ NEW_STORY_HDR Stored_Story_Header(const STORY_RECORD& record);
 //
 //   header  NUL  body  NUL  page line  ticker line  subject line  NUL
 //
-// Gives DB_FAILED for a text that ends within its header, or does not fit. `text` lies outside
-// `stybuf`.
+// The header is all up to the first blank line; or, when storing put a line end behind a header
+// that had none, the first line without it. The page, ticker and subject lines of the body move
+// behind it, the last of each kind; so do the ticker and subject lines that storing wrote behind
+// the body, found also where an older text has them glued to its last line. ":INTCKR:" lines of
+// the body are dropped. Stored again so, with Storing_Again, a text comes out as it was, but for
+// the lines that move.
+//
+// Gives DB_FAILED for a text that does not fit. `text` lies outside `stybuf`.
 [[nodiscard]] int Lay_Out_Stored_Story(const STORY_RECORD& record, std::string_view text,
                                        bool temporary, Bytes stybuf);
 

@@ -55,10 +55,19 @@ Story_Input Input_For(const Story& story) {
   return {std::move(buffer), parts, Header_For(story)};
 }
 
-std::string Expected_Text(const Story& story) {
+std::string Expected_Text(const Story& story, size_t limit) {
   std::string head = Head_Of(story);
   if (!head.ends_with("\r\n\r\n")) head += head.empty() ? "\r\n\r\n" : "\r\n";
-  return head + story.body + story.trailer + Ticker_Line(story) + Subject_Line(story);
+  const std::array<std::string, 3> sections{story.trailer, Ticker_Line(story), Subject_Line(story)};
+  std::string glued = head + story.body;
+  std::string apart = glued;
+  for (const std::string& section : sections) {
+    if (section.empty()) continue;
+    if (!apart.ends_with('\r') && !apart.ends_with('\n')) apart += "\r\n";
+    glued += section;
+    apart += section;
+  }
+  return apart.size() + 1 < limit ? apart : glued;
 }
 
 }  // namespace karvelon::test

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "format/limits.h"
 #include "format/records/story.h"
 #include "support/installation/service.h"
 
@@ -47,7 +48,8 @@ struct Story_Input {
 Story_Input Input_For(const Story& story);
 
 // The text that is stored for a story whose tickers and subjects are all accepted as they stand,
-// and whose feed changes nothing. That is so for generated stories.
-std::string Expected_Text(const Story& story);
+// and whose feed changes nothing. That is so for generated stories. Its sections behind the body
+// begin lines of their own where the text with its NUL then stays below `limit`.
+std::string Expected_Text(const Story& story, size_t limit = TEXT_LIMIT);
 
 }  // namespace karvelon::test
