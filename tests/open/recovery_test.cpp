@@ -189,6 +189,13 @@ class Interrupted : public testing::Test {
   Call_Trace clean_trace_;
 };
 
+// The sanitizers look for faults of another kind, and get a sample.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr size_t SAMPLE = 6;
+#else
+constexpr size_t SAMPLE = 1;
+#endif
+
 class Every_Write : public Interrupted, public testing::WithParamInterface<size_t> {};
 
 TEST_P(Every_Write, AKillCostsNoCommittedStory) {
@@ -196,7 +203,8 @@ TEST_P(Every_Write, AKillCostsNoCommittedStory) {
   const std::vector<size_t> writes = Clean_Run(operation);
   const auto [marked, stories_written] = Milestones();
   ASSERT_GT(writes.size(), 20U);
-  for (const size_t index : writes) {
+  for (size_t write = 0; write < writes.size(); write += SAMPLE) {
+    const size_t index = writes[write];
     SCOPED_TRACE(clean_trace_[index]);
     const auto [status, trace] = Run(operation, {Fault_At(clean_trace_, index, Effect::Signal)});
     ASSERT_EQ(status, 128 + SIGKILL);
