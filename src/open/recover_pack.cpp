@@ -7,6 +7,7 @@
 #include "format/keys.h"
 #include "format/stored_story.h"
 #include "ingest/links/linking.h"
+#include "ingest/parse/story_text.h"
 #include "ingest/process_story.h"
 #include "ingest/reading/story_layout.h"
 #include "ingest/story_state.h"
@@ -101,12 +102,10 @@ bool Lay_Out(const STORY_RECORD& record, Const_Bytes stored, bool temporary, Byt
   return Lay_Out_Stored_Story(record, {text.data(), length}, temporary, stybuf) == DB_OK;
 }
 
-// What the service does behind each story: the quick save when the ring of records is full, and
-// the release of the links that have closed.
-int Follow_Story() {
-  if (CURPACK.cur_hdr->stor % Hdr_Ring_Size == 0) {
-    if (const int rc = Quick_Save_Current_Pack(); rc != DB_OK && !Is_Backup_Failure(rc)) return rc;
-  }
+// What the service does behind each story: the release of the links that have closed. Not the
+// quick save: its table of text offsets would wipe out on the disk those of the stories still to
+// come, should the open be cut short too. The records that it would write are there already.
+int Release_Closed_Links() {
   while (Find_Closed_Link(Last_Story_Minute)) {
     if (const int rc = Release_Link(Selected_Link); rc != DB_OK && !Is_Backup_Failure(rc)) {
       return rc;
@@ -133,7 +132,7 @@ bool Store_Again(const Stored_Pack& stored, u16 story, Work_Buffers& work) {
   const int rc = Process_Story(work.stybuf, hdr, record.take_links.prev);
   if (rc < 0 || hdr.new_id != STORY_ID{stored.pack, story}) return false;
   if (!Bms_Test(stored.hdr.livebms, story)) Bms_Clear(CURPACK.cur_hdr->livebms, story);
-  return Follow_Story() == DB_OK;
+  return Release_Closed_Links() == DB_OK;
 }
 
 void Name_Lost_Stories(const Stored_Pack& stored, u16 first) {
@@ -154,11 +153,13 @@ int Store_All_Again(Stored_Pack& stored) {
     return rc;
   }
   const bool coding = std::exchange(New_Subject_Coding, stored.hdr.format == New_Pack_Format);
+  const bool again = std::exchange(Storing_Again, true);
   u16 kept = 0;
   // A story behind one that is lost would take its number, and its takes and links would point
   // astray.
   while (kept < stored.hdr.stor && Store_Again(stored, kept, work)) ++kept;
   New_Subject_Coding = coding;
+  Storing_Again = again;
 
   Name_Lost_Stories(stored, kept);
   Log_Msg(Format("Pack %u: %u of %u stories kept after an interrupted save", stored.pack, kept,

@@ -26,8 +26,11 @@ using testing::IsEmpty;
 // A ring of three: pack 0 closed, and pack 1 current with stories that a full save committed.
 constexpr u16 PACK = 1;
 constexpr size_t BEFORE = 30;
-constexpr size_t COMMITTED = 40;
-constexpr size_t LATER = 25;
+
+struct Pack_Size {
+  size_t committed;
+  size_t later;  // stored after the save, and then saved by the operation
+};
 
 struct Operation {
   const char* name;
@@ -72,16 +75,18 @@ Findings Findings_Of(const Raw_Database& db, size_t kept) {
 // The databases before the operation, after it ran clean, and where it may be cut off.
 class Interrupted : public testing::Test {
  protected:
-  Interrupted() {
+  explicit Interrupted(Pack_Size size = {40, 25})
+      : committed_(size.committed),
+        later_(size.later),
+        stories_(Generate_Stories(BEFORE + committed_ + later_)) {
     In_Own_Process([&] {
       Open_Database(Opening::Service);
       Store_Stories(std::span(stories_).first(BEFORE));
       Roll_Over();
-      Store_Stories(std::span(stories_).subspan(BEFORE, COMMITTED));
+      Store_Stories(std::span(stories_).subspan(BEFORE, committed_));
       ASSERT_EQ(Save_Pack(), 0);
     });
-    Copy_Directory(site_.Main(), box_ / "before-main");
-    Copy_Directory(site_.Backup(), box_ / "before-backup");
+    Keep("before");
     auto* const shared =
         ::mmap(nullptr, sizeof(size_t), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (shared == MAP_FAILED) throw std::bad_alloc();
@@ -89,11 +94,17 @@ class Interrupted : public testing::Test {
   }
   ~Interrupted() override { ::munmap(operation_begins_, sizeof(size_t)); }
 
-  void Restore() const {
-    Copy_Directory(box_ / "before-main", site_.Main());
-    Copy_Directory(box_ / "before-backup", site_.Backup());
+  // Keeps both databases under a name, and puts them back.
+  void Keep(const std::string& name) const {
+    Copy_Directory(site_.Main(), box_ / (name + "-main"));
+    Copy_Directory(site_.Backup(), box_ / (name + "-backup"));
+  }
+  void Put_Back(const std::string& name) const {
+    Copy_Directory(box_ / (name + "-main"), site_.Main());
+    Copy_Directory(box_ / (name + "-backup"), site_.Backup());
     fs::remove(site_.Home() / "DB.LOG");
   }
+  void Restore() const { Put_Back("before"); }
 
   // In a process of its own, under the faults: the later stories, then the operation. Gives the
   // process's exit status and what it did to the disk.
@@ -102,7 +113,7 @@ class Interrupted : public testing::Test {
     const Interception disk(faults);
     const int status = Exit_Status_Of([&] {
       Open_Database(Opening::Service);
-      Store_Stories(std::span(stories_).subspan(BEFORE + COMMITTED, LATER));
+      Store_Stories(std::span(stories_).subspan(BEFORE + committed_, later_));
       *operation_begins_ = disk.Calls();
       EXPECT_EQ(operation.run(), 0);
     });
@@ -152,13 +163,13 @@ class Interrupted : public testing::Test {
   void Expect_Kept(bool marked, bool complete) const {
     const Raw_Database clean(box_ / "clean");
     const std::vector<Raw_Story> wanted = clean.Stories(PACK);
-    ASSERT_EQ(wanted.size(), COMMITTED + LATER);
+    ASSERT_EQ(wanted.size(), committed_ + later_);
 
     const Raw_Database main(site_.Main());
     EXPECT_THAT(Check(site_.Main()), IsEmpty());
     const std::vector<Raw_Story> stories = main.Stories(PACK);
     const size_t kept = std::min(stories.size(), wanted.size());
-    EXPECT_GE(kept, COMMITTED) << "committed stories lost";
+    EXPECT_GE(kept, committed_) << "committed stories lost";
     if (complete) {
       EXPECT_EQ(stories.size(), wanted.size()) << "stories on the disk lost";
     }
@@ -184,7 +195,9 @@ class Interrupted : public testing::Test {
 
   const Sandbox box_;
   const Installation site_{box_.Dir(), {.packs = 3, .max_gwords = 500, .max_syms = 100}};
-  const std::vector<Story> stories_ = Generate_Stories(BEFORE + COMMITTED + LATER);
+  const size_t committed_;
+  const size_t later_;
+  const std::vector<Story> stories_;
   size_t* operation_begins_ = nullptr;
   Call_Trace clean_trace_;
 };
@@ -233,8 +246,7 @@ TEST_P(Every_Write, APowerCutCostsNoCommittedStory) {
   for (const size_t cut : cuts) {
     const auto [status, killed] = Run(operation, {Fault_At(trace, cut, Effect::Signal)});
     ASSERT_EQ(status, 128 + SIGKILL);
-    Copy_Directory(site_.Main(), box_ / Format("cut%zu-main", cut));
-    Copy_Directory(site_.Backup(), box_ / Format("cut%zu-backup", cut));
+    Keep(Format("cut%zu", cut));
   }
   const auto synced_copy = [&](size_t sync, const fs::path& file) {
     const std::string dir = file.parent_path().filename();
@@ -247,9 +259,7 @@ TEST_P(Every_Write, APowerCutCostsNoCommittedStory) {
   for (const size_t cut : cuts) {
     for (const bool torn : {false, true}) {
       SCOPED_TRACE(testing::Message() << "cut before " << trace[cut] << (torn ? ", torn" : ""));
-      Copy_Directory(box_ / Format("cut%zu-main", cut), site_.Main());
-      Copy_Directory(box_ / Format("cut%zu-backup", cut), site_.Backup());
-      fs::remove(site_.Home() / "DB.LOG");
+      Put_Back(Format("cut%zu", cut));
       std::map<fs::path, size_t> last_sync;
       std::vector<Traced_Call> unsynced;
       for (size_t index = 0; index < cut; ++index) {
@@ -274,6 +284,51 @@ TEST_P(Every_Write, APowerCutCostsNoCommittedStory) {
       Expect_Kept(marked, false);
       if (HasFailure()) return;
     }
+  }
+}
+
+// More stories than a ring of records holds, so that storing them brought quick saves.
+class Long_Pack : public Interrupted {
+ protected:
+  Long_Pack() : Interrupted({100, 200}) {}
+};
+
+// An open that stores a pack again may be cut short as well, and the next one does it all again.
+TEST_F(Long_Pack, AKillInTheOpenThatRecoversCostsNoStory) {
+  std::ignore = Clean_Run(OPERATIONS[0]);
+  const size_t stories_written = Milestones().second;
+  const auto cut =
+      std::ranges::find_if(clean_trace_.begin() + stories_written + 1, clean_trace_.end(),
+                           [](const Traced_Call& call) { return call.call == Call::Write; });
+  ASSERT_NE(cut, clean_trace_.end());
+  const auto [status, trace] =
+      Run(OPERATIONS[0], {Fault_At(clean_trace_, cut - clean_trace_.begin(), Effect::Signal)});
+  ASSERT_EQ(status, 128 + SIGKILL);
+  Keep("cut");
+
+  Call_Trace opening;
+  {
+    const Interception disk;
+    Open_As_The_Service();
+    opening = disk.Trace();
+  }
+  std::vector<size_t> writes;
+  for (size_t index = 0; index < opening.size(); ++index) {
+    if (opening[index].call == Call::Write && opening[index].Is_On("main/np1")) {
+      writes.push_back(index);
+    }
+  }
+  ASSERT_GT(writes.size(), 2U);
+  for (const size_t index : writes) {
+    SCOPED_TRACE(opening[index]);
+    Put_Back("cut");
+    {
+      const Interception disk({Fault_At(opening, index, Effect::Signal)});
+      ASSERT_EQ(Exit_Status_Of([] { Open_Database(Opening::Service); }), 128 + SIGKILL);
+    }
+    Open_As_The_Service();
+    Expect_Kept(true, true);
+    if (HasFailure()) return;
   }
 }
 
