@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ingest/terms/subject_index.h"
+#include "open/recover_pack.h"
 #include "open/vet_cur.h"
 #include "rollover/new_pack.h"
 #include "storage/story_store.h"
@@ -60,6 +61,7 @@ int Read_Pack_Tables(u16 pack) {
 int Load_Cur_Mem() {
   const u16 pack = CURPACK.cur_packid;
   if (!Pack_Hdrs[pack].Holds_Stories()) {
+    Note_Saved_Links();
     Start_New_Pack(pack);
     return DB_OK;
   }

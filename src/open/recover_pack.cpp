@@ -1,11 +1,13 @@
 #include "open/recover_pack.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <vector>
 
 #include "format/keys.h"
 #include "format/stored_story.h"
+#include "ingest/links/link_file.h"
 #include "ingest/links/linking.h"
 #include "ingest/parse/story_text.h"
 #include "ingest/process_story.h"
@@ -25,6 +27,14 @@ namespace {
 // The header that the interrupted save wrote with its mark: it names every story stored until then.
 std::optional<PACK_HDR> Interrupted_Hdr;
 std::optional<u16> Closed_Pack;  // to be marked complete on the disk
+
+// What the links saved with the pack knew of its stories. The records learn of a link only when it
+// is released.
+struct Saved_Link {
+  LINK_REFS refs;
+  std::optional<STORY_BMS> bitmap;
+};
+std::map<u16, Saved_Link> Saved_Links;
 
 // What the disk holds of the pack's stories.
 struct Stored_Pack {
@@ -89,15 +99,45 @@ bool Fits_Header(const PACK_HDR& hdr, u16 story, const STORY_RECORD& record) {
       dates, [&](DATE_ENTRY entry) { return entry.day_index == Date_Index(record.date); });
 }
 
-// Expands the text and lays it out as Process_Story takes it in.
-bool Lay_Out(const STORY_RECORD& record, Const_Bytes stored, bool temporary, Bytes stybuf,
-             std::vector<char>& text) {
+// The record as storing would have described the story: a story that begins a link says so.
+STORY_RECORD Described(const STORY_RECORD& record, u16 story) {
+  STORY_RECORD described = record;
+  if (const auto link = Saved_Links.find(story); link != Saved_Links.end()) {
+    constexpr STORY_ID SOME_STORY{0, 0};
+    described.link_refs = link->second.refs;
+    const bool ends_link = link->second.refs.next.Is_None() && !link->second.refs.last.Is_None();
+    if (!ends_link) described.link_refs.next = SOME_STORY;
+  }
+  return described;
+}
+
+// The EM/LNM parts go behind the part table, which is longer than the stored one, and the text
+// behind them.
+void Carry_Emlnm(const Emlnm_View& emlnm, STORY_PARTS& parts, Bytes stybuf) {
+  constexpr u16 SHIFT = sizeof(STORY_PARTS) - sizeof(PART_TABLE);
+  parts.emlnm1_off = emlnm.table.emlnm1_off + SHIFT;
+  parts.emlnm2_off = emlnm.table.emlnm2_off + SHIFT;
+  parts.emlnm3_off = emlnm.table.emlnm3_off + SHIFT;
+  parts.emlnm1_len = emlnm.table.emlnm1_len;
+  parts.emlnm2_len = emlnm.table.emlnm2_len;
+  parts.emlnm3_len = emlnm.table.emlnm3_len;
+  std::ranges::copy(emlnm.bytes.subspan(sizeof(PART_TABLE)), stybuf.begin() + sizeof parts);
+  parts.head_off = emlnm.bytes.size() + SHIFT;
+}
+
+// Expands the text and lays it out as Process_Story takes it in, with its EM/LNM parts while its
+// link is there to take them.
+bool Lay_Out(const STORY_RECORD& record, Const_Bytes stored, bool temporary, bool linked,
+             Bytes stybuf, std::vector<char>& text) {
   const size_t length = Lzw_Text_Length(stored);
   if (length >= text.size() || Lzw_Expand(stored, std::span(text).first(length + 1)) != 0) {
     return false;
   }
   STORY_PARTS parts{};
   parts.head_off = sizeof parts;
+  if (const auto emlnm = Emlnm_Of(Tail_Of(stored)); emlnm && linked) {
+    Carry_Emlnm(*emlnm, parts, stybuf);
+  }
   Store(stybuf, 0, parts);
   return Lay_Out_Stored_Story(record, {text.data(), length}, temporary, stybuf) == DB_OK;
 }
@@ -124,12 +164,16 @@ bool Store_Again(const Stored_Pack& stored, u16 story, Work_Buffers& work) {
   const STORY_RECORD& record = stored.records[story];
   const std::optional<Const_Bytes> text = Stored_Text(stored, story);
   if (!text || !Fits_Header(stored.hdr, story, record)) return false;
-  if (!Lay_Out(record, *text, Bms_Test(stored.hdr.tempbms, story), work.stybuf, work.text)) {
+  const auto link = Saved_Links.find(story);
+  const STORY_BMS* bitmap =
+      link != Saved_Links.end() && link->second.bitmap ? &*link->second.bitmap : nullptr;
+  if (!Lay_Out(Described(record, story), *text, Bms_Test(stored.hdr.tempbms, story),
+               bitmap != nullptr, work.stybuf, work.text)) {
     return false;
   }
   NEW_STORY_HDR hdr = Stored_Story_Header(record);
   Is_Link_Story = false;
-  const int rc = Process_Story(work.stybuf, hdr, record.take_links.prev);
+  const int rc = Process_Story(work.stybuf, hdr, record.take_links.prev, bitmap);
   if (rc < 0 || hdr.new_id != STORY_ID{stored.pack, story}) return false;
   if (!Bms_Test(stored.hdr.livebms, story)) Bms_Clear(CURPACK.cur_hdr->livebms, story);
   return Release_Closed_Links() == DB_OK;
@@ -192,6 +236,19 @@ void Note_Pack_Header(u16 pack, PACK_HDR& hdr) {
   }
 }
 
+void Note_Saved_Links() {
+  if (!Interrupted_Hdr) return;
+  const u16 pack = CURPACK.cur_packid;
+  // A table that a cut left damaged tells nothing; the stories are stored again without it.
+  if (Load_Link_Hdr(pack) != DB_OK) return;
+  for (u16 story = 0; story < Interrupted_Hdr->stor; ++story) {
+    const auto refs = Get_Link_Info(Db_Links, {pack, story});
+    if (!refs) continue;
+    const STORY_BMS* bitmap = Find_Link_Bitmap(Db_Links, {pack, story});
+    Saved_Links[story] = {*refs, bitmap ? std::optional(*bitmap) : std::nullopt};
+  }
+}
+
 int Recover_Interrupted_Save() {
   if (const int rc = Closed_Pack ? Complete_Closed_Pack() : DB_OK) return rc;
   if (!Interrupted_Hdr) return DB_OK;
@@ -203,6 +260,7 @@ int Recover_Interrupted_Save() {
   }
   if (const int rc = Read_Stored_Pack(stored)) return rc;
   if (const int rc = Store_All_Again(stored)) return rc;
+  Saved_Links.clear();
   return Save_Recovered();
 }
 

@@ -17,6 +17,10 @@ inline bool Keep_Interrupted_Saves = false;
 // roll-over that closed it moved the ring on before marking it complete, it takes for complete.
 void Note_Pack_Header(u16 pack, PACK_HDR& hdr);
 
+// Called by the load of the current pack before it starts a noted pack afresh: notes what the
+// links saved with the pack know of its stories, which their records learn only later.
+void Note_Saved_Links();
+
 // Stores the noted stories again, once the save threads run and the current pack is empty, and
 // then saves the pack in full. A story that cannot be stored again, and those behind it, are named
 // in DB.LOG. Marks the pack before complete, if it was taken so. Gives DB_FAILED with db_errno set.

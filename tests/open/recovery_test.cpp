@@ -72,13 +72,32 @@ Findings Findings_Of(const Raw_Database& db, size_t kept) {
           Filtered(db.Symbols(PACK), in_members), Filtered(db.Subjects(PACK), in_members)};
 }
 
+// A link that the committed save found open, and that a later story joins: until the link is
+// released, its stories' records do not know of it.
+std::vector<Story> With_Open_Link(std::vector<Story> stories, size_t committed) {
+  Story& first = stories.at(BEFORE + committed - 2);
+  Story& second = stories.at(BEFORE + committed + 3);
+  first.link_key = second.link_key = "OPEN";
+  first.continued = second.continued = true;
+  second.feed = first.feed;
+  return stories;
+}
+
+void Expect_Same(std::span<const Raw_Story> stories, std::span<const Raw_Story> wanted) {
+  ASSERT_EQ(stories.size(), wanted.size());
+  for (size_t story = 0; story < stories.size(); ++story) {
+    EXPECT_TRUE(stories[story] == wanted[story])
+        << "story " << story << ", " << wanted[story].headline;
+  }
+}
+
 // The databases before the operation, after it ran clean, and where it may be cut off.
 class Interrupted : public testing::Test {
  protected:
   explicit Interrupted(Pack_Size size = {40, 25})
       : committed_(size.committed),
         later_(size.later),
-        stories_(Generate_Stories(BEFORE + committed_ + later_)) {
+        stories_(With_Open_Link(Generate_Stories(BEFORE + committed_ + later_), committed_)) {
     In_Own_Process([&] {
       Open_Database(Opening::Service);
       Store_Stories(std::span(stories_).first(BEFORE));
@@ -173,9 +192,7 @@ class Interrupted : public testing::Test {
     if (complete) {
       EXPECT_EQ(stories.size(), wanted.size()) << "stories on the disk lost";
     }
-    for (size_t story = 0; story < kept; ++story) {
-      EXPECT_EQ(stories[story], wanted[story]) << "story " << story;
-    }
+    Expect_Same(std::span(stories).first(kept), std::span(wanted).first(kept));
     EXPECT_EQ(main.Stories(PACK - 1), clean.Stories(PACK - 1));
     EXPECT_EQ(Findings_Of(main, kept), Findings_Of(clean, kept));
 
@@ -285,6 +302,44 @@ TEST_P(Every_Write, APowerCutCostsNoCommittedStory) {
       if (HasFailure()) return;
     }
   }
+}
+
+// Stories that come two hours after the others, when every link that those began is too old.
+std::vector<Story> Later_Stories() {
+  std::vector<Story> later = Generate_Stories(6, {.seed = 2, .takes = 0, .links = 0});
+  for (Story& story : later) {
+    story.time.hour += 2;
+    story.seq += 30000;
+  }
+  return later;
+}
+
+// What the open stored again goes on as the clean run's stories do: the link that a story began
+// before the save joins the stories after it, and is released the same.
+TEST_F(Interrupted, AndTheStoriesGoOnAsAfterACleanRun) {
+  const Operation& operation = OPERATIONS[0];
+  std::ignore = Clean_Run(operation);
+  const auto go_on = [] {
+    In_Own_Process([] {
+      Open_Database(Opening::Service);
+      Store_Stories(Later_Stories());
+      Save_Database();
+    });
+  };
+  go_on();
+  const std::vector<Raw_Story> wanted = Raw_Database(site_.Main()).Stories(PACK);
+
+  const size_t stories_written = Milestones().second;
+  const auto cut =
+      std::ranges::find_if(clean_trace_.begin() + stories_written + 1, clean_trace_.end(),
+                           [](const Traced_Call& call) { return call.call == Call::Write; });
+  ASSERT_NE(cut, clean_trace_.end());
+  const auto [status, trace] =
+      Run(operation, {Fault_At(clean_trace_, cut - clean_trace_.begin(), Effect::Signal)});
+  ASSERT_EQ(status, 128 + SIGKILL);
+  go_on();
+  Expect_Same(Raw_Database(site_.Main()).Stories(PACK), wanted);
+  EXPECT_THAT(Check(site_.Main()), IsEmpty());
 }
 
 // More stories than a ring of records holds, so that storing them brought quick saves.
