@@ -164,9 +164,11 @@ bool Store_Again(const Stored_Pack& stored, u16 story, Work_Buffers& work) {
   const STORY_RECORD& record = stored.records[story];
   const std::optional<Const_Bytes> text = Stored_Text(stored, story);
   if (!text || !Fits_Header(stored.hdr, story, record)) return false;
+  // A story that brought its link a bitmap was stored with an EM/LNM block.
   const auto link = Saved_Links.find(story);
-  const STORY_BMS* bitmap =
-      link != Saved_Links.end() && link->second.bitmap ? &*link->second.bitmap : nullptr;
+  const bool brought_bitmap =
+      link != Saved_Links.end() && link->second.bitmap && Emlnm_Of(Tail_Of(*text)).has_value();
+  const STORY_BMS* bitmap = brought_bitmap ? &*link->second.bitmap : nullptr;
   if (!Lay_Out(Described(record, story), *text, Bms_Test(stored.hdr.tempbms, story),
                bitmap != nullptr, work.stybuf, work.text)) {
     return false;

@@ -80,13 +80,29 @@ std::vector<Story> With_Open_Link(std::vector<Story> stories, size_t committed) 
   first.link_key = second.link_key = "OPEN";
   first.continued = second.continued = true;
   second.feed = first.feed;
+  first.link_bitmap = STORY_BMS{};
+  Bms_Set(*first.link_bitmap, 7);
+  first.emlnm = {"EM PART", "LNM PART", "THIRD PART"};
   return stories;
+}
+
+// The EM/LNM block of a story stored again keeps its parts, but copies a part table of the new
+// layout.
+constexpr size_t EMLNM_HEAD = 90;
+
+bool Same_Story(Raw_Story story, Raw_Story wanted) {
+  if (story.tail.size() != wanted.tail.size()) return false;
+  if (story.tail.size() > EMLNM_HEAD) {
+    story.tail.erase(0, EMLNM_HEAD);
+    wanted.tail.erase(0, EMLNM_HEAD);
+  }
+  return story == wanted;
 }
 
 void Expect_Same(std::span<const Raw_Story> stories, std::span<const Raw_Story> wanted) {
   ASSERT_EQ(stories.size(), wanted.size());
   for (size_t story = 0; story < stories.size(); ++story) {
-    EXPECT_TRUE(stories[story] == wanted[story])
+    EXPECT_TRUE(Same_Story(stories[story], wanted[story]))
         << "story " << story << ", " << wanted[story].headline;
   }
 }
