@@ -65,8 +65,8 @@ int Read_Stored_Pack(Stored_Pack& stored) {
   return DB_OK;
 }
 
-// The stored form of a story's text, if it lies within the texts of the header and is sound. An
-// EM/LNM block behind it is of use only to a link still in the table, so it is not carried over.
+// The stored form of a story's text, if it lies within the texts of the header and is sound: its
+// LZW block, and perhaps an EM/LNM block.
 std::optional<Const_Bytes> Stored_Text(const Stored_Pack& stored, u16 story) {
   const auto extent =
       Locate_Text(stored.hdr, story, stored.offsets[story], stored.offsets[story + 1]);
@@ -230,7 +230,11 @@ int Complete_Closed_Pack() {
 void Note_Pack_Header(u16 pack, PACK_HDR& hdr) {
   if (!Keep_Interrupted_Saves || hdr.state == PACK_COMPLETE || hdr.stor == 0) return;
   if (pack == CURPACK.cur_packid) {
-    Interrupted_Hdr = hdr;
+    if (Is_Within_Bounds(hdr)) {
+      Interrupted_Hdr = hdr;
+    } else {
+      Log_Msg(Format("Pack %u: the header of an interrupted save is damaged", pack), "WARNING");
+    }
   } else if (hdr.state == PACK_CLOSED && pack == Pack_Before(CURPACK.cur_packid)) {
     // The ring moved on only once all that the roll-over wrote was on the disk.
     hdr.state = PACK_COMPLETE;
@@ -255,11 +259,6 @@ int Recover_Interrupted_Save() {
   if (const int rc = Closed_Pack ? Complete_Closed_Pack() : DB_OK) return rc;
   if (!Interrupted_Hdr) return DB_OK;
   Stored_Pack stored{CURPACK.cur_packid, *std::exchange(Interrupted_Hdr, std::nullopt), {}, {}, {}};
-  if (!Is_Within_Bounds(stored.hdr)) {
-    Log_Msg(Format("Pack %u: the header of an interrupted save is damaged", stored.pack),
-            "WARNING");
-    return DB_OK;
-  }
   if (const int rc = Read_Stored_Pack(stored)) return rc;
   if (const int rc = Store_All_Again(stored)) return rc;
   Saved_Links.clear();
