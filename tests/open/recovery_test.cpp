@@ -162,6 +162,10 @@ class Interrupted : public testing::Test {
     EXPECT_EQ(status, 0);
     clean_trace_ = trace;
     Copy_Directory(site_.Main(), box_ / "clean");
+    const Findings findings = Findings_Of(Raw_Database(box_ / "clean"), committed_);
+    EXPECT_TRUE(!findings.core.empty() && !findings.words.empty() && !findings.symbols.empty() &&
+                !findings.subjects.empty())
+        << "the committed stories have words, tickers and subjects to be found";
     std::vector<size_t> writes;
     for (size_t index = *operation_begins_; index < trace.size(); ++index) {
       const std::string dir = fs::path(trace[index].path).parent_path().filename();
