@@ -193,6 +193,18 @@ class Interrupted : public testing::Test {
     return {mark, stories};
   }
 
+  // Runs the operation again, and kills it at its first write behind the last of the stories'.
+  void Kill_Once_The_Stories_Are_Written(const Operation& operation) {
+    const size_t stories_written = Milestones().second;
+    const auto cut =
+        std::ranges::find_if(clean_trace_.begin() + stories_written + 1, clean_trace_.end(),
+                             [](const Traced_Call& call) { return call.call == Call::Write; });
+    ASSERT_NE(cut, clean_trace_.end());
+    const auto [status, trace] =
+        Run(operation, {Fault_At(clean_trace_, cut - clean_trace_.begin(), Effect::Signal)});
+    ASSERT_EQ(status, 128 + SIGKILL);
+  }
+
   static void Open_As_The_Service() {
     In_Own_Process([] { Open_Database(Opening::Service); });
   }
@@ -349,14 +361,7 @@ TEST_F(Interrupted, AndTheStoriesGoOnAsAfterACleanRun) {
   go_on();
   const std::vector<Raw_Story> wanted = Raw_Database(site_.Main()).Stories(PACK);
 
-  const size_t stories_written = Milestones().second;
-  const auto cut =
-      std::ranges::find_if(clean_trace_.begin() + stories_written + 1, clean_trace_.end(),
-                           [](const Traced_Call& call) { return call.call == Call::Write; });
-  ASSERT_NE(cut, clean_trace_.end());
-  const auto [status, trace] =
-      Run(operation, {Fault_At(clean_trace_, cut - clean_trace_.begin(), Effect::Signal)});
-  ASSERT_EQ(status, 128 + SIGKILL);
+  ASSERT_NO_FATAL_FAILURE(Kill_Once_The_Stories_Are_Written(operation));
   go_on();
   Expect_Same(Raw_Database(site_.Main()).Stories(PACK), wanted);
   EXPECT_THAT(Check(site_.Main()), IsEmpty());
@@ -371,14 +376,7 @@ class Long_Pack : public Interrupted {
 // An open that stores a pack again may be cut short as well, and the next one does it all again.
 TEST_F(Long_Pack, AKillInTheOpenThatRecoversCostsNoStory) {
   std::ignore = Clean_Run(OPERATIONS[0]);
-  const size_t stories_written = Milestones().second;
-  const auto cut =
-      std::ranges::find_if(clean_trace_.begin() + stories_written + 1, clean_trace_.end(),
-                           [](const Traced_Call& call) { return call.call == Call::Write; });
-  ASSERT_NE(cut, clean_trace_.end());
-  const auto [status, trace] =
-      Run(OPERATIONS[0], {Fault_At(clean_trace_, cut - clean_trace_.begin(), Effect::Signal)});
-  ASSERT_EQ(status, 128 + SIGKILL);
+  ASSERT_NO_FATAL_FAILURE(Kill_Once_The_Stories_Are_Written(OPERATIONS[0]));
   Keep("cut");
 
   Call_Trace opening;
