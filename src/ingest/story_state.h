@@ -23,8 +23,9 @@ inline bool Stpa_Flag = false;
 // The symbols and subjects indexed for the story, each behind a blank, as far as they fit. They
 // become the ticker and subject lines of the stored text.
 constexpr u8 MAX_TICKER_TEXT = 109;
+constexpr u8 MAX_SUBJECT_TEXT = 107;
 inline Short_Text<MAX_TICKER_TEXT> Ticker_Text;
-inline Short_Text<107> Subject_Text;
+inline Short_Text<MAX_SUBJECT_TEXT> Subject_Text;
 
 // False when the term does not fit.
 template <u8 Capacity>

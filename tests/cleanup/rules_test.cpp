@@ -117,6 +117,8 @@ TEST(Rules, OnlyAnOldPlaceholderWithAContinuationIsDeletedAsMore) {
   };
   add([](Story&) {});
   add([](Story& story) { story.headline = "@*GONE"; });
+  add([](Story& story) { story.head = "*GONE\r\n\r\n\r\n"; });
+  add([](Story& story) { story.head = "*GONE"; });
   add([](Story& story) { story.headline = "NO STAR"; });
   add([](Story& story) { story.headline = "*NEWER", story.time = March(3); });
   add([](Story& story) { story.headline = "*FEED", story.feed = 7; });
@@ -133,7 +135,7 @@ TEST(Rules, OnlyAnOldPlaceholderWithAContinuationIsDeletedAsMore) {
   std::erase(headlines, "HEADLINE");
   EXPECT_THAT(headlines, ElementsAre("NO STAR", "*NEWER", "*FEED", "*BODY", "*OPEN"));
   EXPECT_THAT(site.Log(), IsSupersetOf({"INFO: Story Deleted: 5 3/2 9:0 " + Format("%30s", "*GONE"),
-                                        std::string("[5,2], ")}));
+                                        std::string("[5,4], ")}));
 }
 
 TEST(Rules, AStoryOfAFeedWithoutASlotIsDeletedAndCounted) {
@@ -304,13 +306,17 @@ TEST(Rules, ADamagedBlockCostsItsOwnStoryOnly) {
   site.Poke_Backup(Text_Area(0), offsets[1], LZW_BLOCK{.total = 900, .stored = 800});
   site.Poke_Backup(Text_Area(0), offsets[3] + sizeof(LZW_BLOCK), u32{0xFFFFFFFF});
   site.Poke_Backup(Text_Offsets_Area(0), 6 * sizeof(u16), static_cast<u16>(offsets[5] + 0xF800));
-  site.Clean_Up();
+  EXPECT_THAT(site.Clean_Up(), HasSubstr("Stories Lost = 4\n"));
 
   EXPECT_EQ(site.Stories().size(), 2);
-  EXPECT_THAT(site.Log(), IsSupersetOf({"WARNING: cannot read story(0,0) <rc=-4>",
-                                        "WARNING: cannot read story(0,1) <rc=-4>",
-                                        "WARNING: cannot read story(0,3) <rc=-18>",
-                                        "WARNING: cannot read story(0,5) <rc=-10>", "Total=0/6"}));
+  EXPECT_THAT(
+      site.Log(),
+      IsSupersetOf(
+          {"WARNING: cannot read story(0,0) <rc=-4>", "WARNING: Story Lost: (0,0) HEADLINE",
+           "WARNING: cannot read story(0,1) <rc=-4>", "WARNING: Story Lost: (0,1) HEADLINE",
+           "WARNING: cannot read story(0,3) <rc=-18>", "WARNING: Story Lost: (0,3) HEADLINE",
+           "WARNING: cannot read story(0,5) <rc=-10>", "WARNING: Story Lost: (0,5) HEADLINE",
+           "Stories Lost=4", "Total=0/6"}));
 }
 
 TEST(Rules, ABadReferenceEndsTheChainOfTakes) {

@@ -192,6 +192,8 @@ TEST_F(Storing, BuildsTheTextByTheRulesOfTheFeed) {
       {{.head = "H"}, "H\r\n"},
       {{.head = "H\r\n"}, "H\r\n\r\n"},
       {{.body = {"A\0B", 3}, .head = "H", .trailer = {"T\0U", 3}}, "H\r\nA\r\nT"},
+      {{.body = "A", .tickers = "IBM", .head = "H", .trailer = ":PAGE: 7"},
+       "H\r\nA\r\n:PAGE: 7\r\n:TICKER: IBM\r\n"},
       {{.tickers = "  ibm   GM IBM toolong.", .head = "H"}, "H\r\n:TICKER: IBM GM\r\n"},
       {{.tickers = cut_line, .head = "H"}, "H\r\n:TICKER: IBM\r\n"},
       {{.subjects = "AFRC QQQ CA", .head = "H"}, "H\r\n:SUBJECT: CA AFRC\r\n"},
@@ -205,8 +207,20 @@ TEST_F(Storing, BuildsTheTextByTheRulesOfTheFeed) {
       {{.body = "SYMBOL: B", .feed = 7, .head = "H"}, "H\r\n"},
       {{.body = filing, .head = "H"}, "H\r\n" + filing},
   };
+  // Stored again, a text keeps what the rules made of it, and its sections as they were written.
+  const std::vector<std::pair<Story, std::string>> again{
+      {{.body = "A", .tickers = "IBM", .head = "H", .trailer = ":PAGE: 7"},
+       "H\r\nA:PAGE: 7:TICKER: IBM\r\n"},
+      {{.subjects = "CA AK", .feed = 56, .head = "AM-AK-CA--FED"},
+       "AM-AK-CA--FED\r\n:SUBJECT: CA AK\r\n"},
+      {{.feed = 22, .head = "ABC>DEF\r\n"}, "ABC>DEF\r\n\r\n"},
+      {{.body = filing, .feed = 7, .head = "A>B"}, "A>B\r\n" + filing},
+  };
   While_Open([&] {
     for (const auto& [story, text] : cases) EXPECT_EQ(Stored_Text(Store_Story(story)), text);
+    Storing_Again = true;
+    for (const auto& [story, text] : again) EXPECT_EQ(Stored_Text(Store_Story(story)), text);
+    Storing_Again = false;
 
     Seq_Lines_On = Intckr_On = true;
     Feed_Code_Names[PLAIN_FEED] = "PF";

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "format/keys.h"
+#include "ingest/parse/story_text.h"
 #include "ingest/story_state.h"
 #include "ingest/words/word.h"
 #include "storage/status.h"
@@ -12,52 +13,40 @@ namespace {
 
 constexpr size_t MAX_LINE = 120;
 constexpr std::string_view NUL{"\0", 1};
-constexpr std::string_view LINE_ENDS = "\r\n";
-constexpr std::string_view CR_LF = "\r\n";
-constexpr std::string_view BLANK_LINE = "\r\n\r\n";
+constexpr std::string_view LINE_END_CHARS = "\r\n";
 
 // The body lines that become parts of their own, in the order of the parts. The last of a kind
-// wins.
+// wins. Storing writes them in this order behind the body, the last two from its own lists.
 struct Moved_Line {
   std::string_view label;
   u16 PART_TABLE::*offset;
   u16 PART_TABLE::*length;
+  size_t listed;  // the longest list behind the label, with the blank; 0 for a line as it came
 };
 constexpr std::array<Moved_Line, 3> MOVED_LINES{{
-    {":PAGE: ", &PART_TABLE::trail_off, &PART_TABLE::trail_len},
-    {":TICKER: ", &PART_TABLE::ticker_off, &PART_TABLE::ticker_len},
-    {":SUBJECT: ", &PART_TABLE::subject_off, &PART_TABLE::subject_len},
+    {":PAGE: ", &PART_TABLE::trail_off, &PART_TABLE::trail_len, 0},
+    {":TICKER: ", &PART_TABLE::ticker_off, &PART_TABLE::ticker_len, MAX_TICKER_TEXT},
+    {":SUBJECT: ", &PART_TABLE::subject_off, &PART_TABLE::subject_len, MAX_SUBJECT_TEXT},
 }};
 constexpr std::string_view DROPPED_LABEL = ":INTCKR:";
 
-enum Moved_Kind : u8 { PAGE, TICKER, SUBJECT };
 using Held_Lines = std::array<std::string_view, MOVED_LINES.size()>;
-
-// The sections that storing writes behind the body from its own lists, last first: a label and
-// one blank in front of each token, and a line end.
-struct Written_Section {
-  Moved_Kind kind;
-  std::string_view label;
-  size_t most;  // of what follows the label
-};
-constexpr std::array<Written_Section, 2> WRITTEN_SECTIONS{{
-    {SUBJECT, ":SUBJECT:", 107},
-    {TICKER, ":TICKER:", MAX_TICKER_TEXT},
-}};
 
 bool Is_Line_End(char c) { return c == '\r' || c == '\n'; }
 
-// Storing ends the header with a blank line, or else puts a line end behind the first line. What
-// storing did not write keeps its whole text in the header, which gains a line end when it is
-// stored again.
+// Storing ends the header with a blank line, or else puts a line end behind the first line. The
+// empty lines that follow the first stay with the header. What storing did not write keeps its
+// whole text in the header, which gains a line end when it is stored again.
 std::string_view Take_Header(std::string_view& text) {
   size_t length = text.size();
   size_t rest = length;
   if (const size_t blank = text.find(BLANK_LINE); blank != std::string_view::npos) {
-    length = rest = blank + BLANK_LINE.size();
-  } else if (const size_t end = text.find(CR_LF, 1); end != std::string_view::npos) {
+    length = blank + BLANK_LINE.size();
+    while (text.substr(length).starts_with(LINE_END)) length += LINE_END.size();
+    rest = length;
+  } else if (const size_t end = text.find(LINE_END, 1); end != std::string_view::npos) {
     length = end;
-    rest = end + CR_LF.size();
+    rest = end + LINE_END.size();
   }
   const std::string_view header = text.substr(0, length);
   text.remove_prefix(rest);
@@ -66,32 +55,34 @@ std::string_view Take_Header(std::string_view& text) {
 
 // Where the last line of a text begins.
 size_t Last_Line_Start(std::string_view text) {
-  const size_t end = text.find_last_not_of(LINE_ENDS);
+  const size_t end = text.find_last_not_of(LINE_END_CHARS);
   if (end == std::string_view::npos) return 0;
-  const size_t before = text.find_last_of(LINE_ENDS, end);
+  const size_t before = text.find_last_of(LINE_END_CHARS, end);
   return before == std::string_view::npos ? 0 : before + 1;
 }
 
-bool Is_Written_Section(std::string_view section, const Written_Section& form) {
-  std::string_view tokens = section.substr(form.label.size());
-  if (!tokens.ends_with(CR_LF)) return false;
-  tokens.remove_suffix(CR_LF.size());
-  return tokens.size() > 1 && tokens.size() <= form.most && tokens.front() == ' ' &&
+// Whether a line is as storing writes it: a list has one blank in front of each token.
+bool Is_Written(std::string_view line, const Moved_Line& kind) {
+  if (kind.listed == 0) return true;
+  std::string_view tokens = line.substr(kind.label.size());
+  if (!tokens.ends_with(LINE_END)) return false;
+  tokens.remove_suffix(LINE_END.size());
+  return !tokens.empty() && tokens.size() < kind.listed && tokens.front() != ' ' &&
          tokens.back() != ' ' && tokens.find("  ") == std::string_view::npos &&
-         tokens.find_first_of(LINE_ENDS) == std::string_view::npos;
+         tokens.find_first_of(LINE_END_CHARS) == std::string_view::npos;
 }
 
-// Takes off the end of the body the sections that storing wrote there from its lists. An older
-// text has the first of them glued to the body's last line, where that had no line end.
-void Take_Written_Sections(std::string_view& body, Held_Lines& held) {
-  for (const Written_Section& form : WRITTEN_SECTIONS) {
+// Takes off the end of the body the lines that storing wrote there, last first. An older text has
+// the first of them glued to the body's last line, where that had no line end.
+void Take_Written_Lines(std::string_view& body, Held_Lines& held) {
+  for (size_t kind = held.size(); kind-- > 0;) {
     const size_t line = Last_Line_Start(body);
-    const size_t label = body.substr(line).rfind(form.label);
+    const size_t label = body.substr(line).rfind(MOVED_LINES[kind].label);
     if (label == std::string_view::npos) continue;
-    const std::string_view section = body.substr(line + label);
-    if (!Is_Written_Section(section, form)) continue;
-    held[form.kind] = section;
-    body.remove_suffix(section.size());
+    const std::string_view written = body.substr(line + label);
+    if (!Is_Written(written, MOVED_LINES[kind])) continue;
+    held[kind] = written;
+    body.remove_suffix(written.size());
   }
 }
 
@@ -110,7 +101,7 @@ bool Set_Aside(std::string_view line, Held_Lines& held) {
 void Lay_Out_Text(std::string_view text, Bytes stybuf, STORY_PARTS& parts) {
   const std::string_view header = Take_Header(text);
   Held_Lines written;
-  Take_Written_Sections(text, written);
+  Take_Written_Lines(text, written);
 
   size_t size = parts.head_off;
   const auto position = [&] { return static_cast<u16>(size); };

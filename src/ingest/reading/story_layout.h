@@ -29,8 +29,8 @@ NEW_STORY_HDR Stored_Story_Header(const STORY_RECORD& record);
 //
 // The header is all up to the first blank line; or, when storing put a line end behind a header
 // that had none, the first line without it. The page, ticker and subject lines of the body move
-// behind it, the last of each kind; so do the ticker and subject lines that storing wrote behind
-// the body, found also where an older text has them glued to its last line. ":INTCKR:" lines of
+// behind it, the last of each kind; so do the sections that storing wrote behind the body, found
+// also where an older text has them glued to its last line. ":INTCKR:" lines of
 // the body are dropped. Stored again so, with Storing_Again, a text comes out as it was, but for
 // the lines that move.
 //
