@@ -29,8 +29,8 @@ int Read_And_Refresh(Region place, BMS_SUM& sum, const STORY_BMS* live, STORY_BM
   return DB_OK;
 }
 
-int Write_Bitmap(Region place, BMS_SUM& sum, const STORY_BMS& bms) {
-  const int rc = Write_Region(place, bms, Copies::Both);
+int Write_Bitmap(u16 pack, Region place, BMS_SUM& sum, const STORY_BMS& bms) {
+  const int rc = Write_Pack_Part(pack, place, bms);
   if (rc == DB_WRITE_FAILED) Publish_Count(sum, 0);
   return rc;
 }
@@ -103,16 +103,16 @@ int Read_Profile_Bms_List(u16 pack, std::span<const u16> profiles, std::span<STO
 
 int Write_Profile_Bms(u16 pack, u16 profile, const STORY_BMS& bms) {
   if (Is_Current(pack)) return DB_OK;
-  return Write_Bitmap(PROFILE_SETS.Bitmap(pack, profile), Prf_Knt[profile][pack], bms);
+  return Write_Bitmap(pack, PROFILE_SETS.Bitmap(pack, profile), Prf_Knt[profile][pack], bms);
 }
 
 int Write_Ualert_Bms(u16 pack, u16 user, const STORY_BMS& bms) {
   if (Is_Current(pack)) return DB_OK;
-  return Write_Bitmap(UALERT_SETS.Bitmap(pack, user), Ualert_Knt[user][pack], bms);
+  return Write_Bitmap(pack, UALERT_SETS.Bitmap(pack, user), Ualert_Knt[user][pack], bms);
 }
 
 int Write_Folder_Bms(u16 pack, u16 user, const STORY_BMS& bms) {
-  return Write_Bitmap(FOLDER_SETS.Bitmap(pack, user), Fold_Knt[user][pack], bms);
+  return Write_Bitmap(pack, FOLDER_SETS.Bitmap(pack, user), Fold_Knt[user][pack], bms);
 }
 
 STORY_BMS Union_Of(std::span<const STORY_BMS> bitmaps, u32 mask) {

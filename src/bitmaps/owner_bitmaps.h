@@ -23,7 +23,8 @@ using Feed_Bitmaps = std::array<STORY_BMS, MAX_FEEDS>;
                                         std::span<STORY_BMS> out);
 
 // These write and mirror a bitmap, and leave its summary to the caller; but when Main cannot be
-// written the count becomes 0. The first two do nothing for the current pack.
+// written the count becomes 0. A closed pack whose bitmap the Backup misses is disowned there. The
+// first two do nothing for the current pack.
 [[nodiscard]] int Write_Profile_Bms(u16 pack, u16 profile, const STORY_BMS& bms);
 [[nodiscard]] int Write_Ualert_Bms(u16 pack, u16 user, const STORY_BMS& bms);
 [[nodiscard]] int Write_Folder_Bms(u16 pack, u16 user, const STORY_BMS& bms);

@@ -13,8 +13,9 @@ const std::array FEED_TABLES{Map_Table{"FeedIdMap", Bytes_Of(FeedIdMap)},
                              Map_Table{"UserBMF", Bytes_Of(UserBMF)}};
 const std::array PROFILE_TABLES{Map_Table{"ProfileMap", Bytes_Of(ProfileMap)}};
 
-Map_File Feed_File{"userdat.db", "userdat2.db", FEED_TABLES, "Userfeed", "UserFeed", "WARNING"};
-Map_File Profile_File{"userprf.db", "userprf2.db", PROFILE_TABLES, "UserPrf", "UserPrf", "Warning"};
+Map_File Feed_File{FEED_MAP_FILE, "userdat2.db", FEED_TABLES, "Userfeed", "UserFeed", "WARNING"};
+Map_File Profile_File{PROFILE_MAP_FILE, "userprf2.db", PROFILE_TABLES,
+                      "UserPrf",        "UserPrf",     "Warning"};
 
 // Going on with an empty map is no way out: a clean-up would find no feed for any story.
 int No_Copy_Of(const Map_File& map, int rc) {

@@ -6,6 +6,9 @@
 
 namespace karvelon {
 
+inline constexpr const char* FEED_MAP_FILE = "userdat.db";
+inline constexpr const char* PROFILE_MAP_FILE = "userprf.db";
+
 // These log what went wrong, and give DB_OPEN_FAILED, DB_READ_FAILED or DB_WRITE_FAILED.
 [[nodiscard]] int Fread_UserFeed();
 [[nodiscard]] int Fread_UserPrf();

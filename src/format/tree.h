@@ -68,19 +68,17 @@ struct Tree {
 // root and can stand for "no child".
 inline Tree Pack_Tree(std::span<TREE_LINK> links, u16 count) { return {links, count, 0, 0}; }
 
-// Takes the newest nodes off a pack tree of `keys`, until `count` is down to `keep`, and leaves
-// their slots blank, as in a new pack. The newest node is always a leaf: nothing came after it to
-// hang below it. `unhung(node, before)` runs while the node's key is still there, with the node
-// that comes last before it in the tree's order, if any.
-template <class Key>
-void Unhang_Newest(std::vector<Key>& keys, std::vector<TREE_LINK>& links, u16& count, u16 keep,
-                   auto unhung) {
+// Takes the newest nodes off a pack tree, until `count` is down to `keep`, and leaves their links
+// blank, as in a new pack. The newest node is always a leaf: nothing came after it to hang below
+// it. `order(node, other)` compares the keys of two nodes. `unhung(node, before)` runs while the
+// node's key is still there, with the node that comes last before it in the tree's order, if any.
+void Unhang_Newest_Nodes(std::vector<TREE_LINK>& links, u16& count, u16 keep, auto order,
+                         auto unhung) {
   while (count > keep) {
     const u16 node = --count;
-    const Key key = keys[node];
     std::optional<u16> before;
     for (u16 at = 0; at != node;) {
-      const bool after = (key <=> keys[at]) > 0;
+      const bool after = order(node, at) > 0;
       if (after) before = at;
       u16& link = after ? links[at].right : links[at].left;
       if (link == 0) break;  // not in the tree, which only damage can do
@@ -88,9 +86,19 @@ void Unhang_Newest(std::vector<Key>& keys, std::vector<TREE_LINK>& links, u16& c
       if (at == node) link = 0;
     }
     unhung(node, before);
-    keys[node] = {};
     links[node] = {};
   }
+}
+
+// The same for a tree of `keys`, whose slots are left blank too.
+template <class Key>
+void Unhang_Newest(std::vector<Key>& keys, std::vector<TREE_LINK>& links, u16& count, u16 keep,
+                   auto unhung) {
+  const auto order = [&](u16 node, u16 other) { return keys[node] <=> keys[other]; };
+  Unhang_Newest_Nodes(links, count, keep, order, [&](u16 node, std::optional<u16> before) {
+    unhung(node, before);
+    keys[node] = {};
+  });
 }
 
 // A tree of the global dictionary, whose nodes are any slots in use.

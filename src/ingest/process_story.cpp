@@ -14,6 +14,7 @@
 #include "ingest/records/story_records.h"
 #include "ingest/story_state.h"
 #include "ingest/words/body_index.h"
+#include "ingest/words/word_index.h"
 #include "platform/shared_segments.h"
 #include "storage/status.h"
 #include "storage/story_store.h"
@@ -100,17 +101,13 @@ bool Fits_Stored(size_t length) {
 
 bool Fits_Text_Limit(const Text_Parts& text) { return Fits_Stored(Text_Length(text)); }
 
-// Indexes the subject and ticker lines of a story that fits, and of no other: what a refused
-// story's lines indexed is taken out again.
+// Indexes the subject and ticker lines, and judges the story's length by what they add.
 int Index_Header_Lines(const Text_Parts& text) {
-  const Header_Terms before = Count_Header_Terms();
   Subject_Text.Clear();
   Ticker_Text.Clear();
-  int rc = Parse_Subject_Line(text.subject_line);
-  if (rc == DB_OK) rc = Parse_Ticker_Line(text.ticker_line);
-  if (rc == DB_OK && !Fits_Text_Limit(text)) rc = DB_TOO_LONG;
-  if (rc != DB_OK) Forget_Header_Terms(before);
-  return rc;
+  if (const int rc = Parse_Subject_Line(text.subject_line)) return rc;
+  if (const int rc = Parse_Ticker_Line(text.ticker_line)) return rc;
+  return Fits_Text_Limit(text) ? DB_OK : DB_TOO_LONG;
 }
 
 // A part as it came, or a label with its content and a line end.
@@ -186,9 +183,25 @@ STORY_RECORD Record_Of(const NEW_STORY_HDR& hdr, const STORY_PARTS& parts) {
   return record;
 }
 
+// How far the indexes reach, and which take has been chained to the story, so that a story refused
+// at any step leaves the pack as if it had never come.
+struct Story_Marks {
+  Header_Terms terms = Count_Header_Terms();
+  Word_Marks words = Count_Words();
+  Older_Take older_take = {};
+};
+
+// The indexes are told what the story added under the number that the next story is to get. A
+// take whose links cannot be put back points at that number; its failure has been given already.
+void Forget_Story(const Story_Marks& marks) {
+  Forget_Words(marks.words);
+  Forget_Header_Terms(marks.terms);
+  std::ignore = Unlink_Take(marks.older_take);
+}
+
 // Stores the finished text and the story's record, and ties the story to its take or its link.
 int Store_Story(Const_Bytes stybuf, NEW_STORY_HDR& hdr, STORY_ID prev_take,
-                const STORY_BMS* link_bitmap) {
+                const STORY_BMS* link_bitmap, Older_Take& older_take) {
   const auto parts = Load<STORY_PARTS>(stybuf);
   const Link_Candidate take{.feed = static_cast<u8>(parts.feedId),
                             .key = parts.link_key,
@@ -201,7 +214,9 @@ int Store_Story(Const_Bytes stybuf, NEW_STORY_HDR& hdr, STORY_ID prev_take,
 
   STORY_RECORD record = Record_Of(hdr, parts);
   hdr.new_id = take.id;
-  if (const int rc = prev_take.Is_None() ? DB_OK : Link_Take(record, prev_take, take.id)) return rc;
+  if (!prev_take.Is_None()) {
+    if (const int rc = Link_Take(record, prev_take, take.id, older_take)) return rc;
+  }
   if (const int rc = Add_Story_Record(record, parts.temporary == 1)) return rc;
 
   Last_Story_Minute = take.minute;
@@ -228,9 +243,12 @@ int Process_Story(Const_Bytes stybuf, NEW_STORY_HDR& hdr, STORY_ID prev_take,
 
   Choose_Index_Filters(hdr);
   Format_Seq_Line(parts);
-  if (const int rc = Index_Header_Lines(*text)) return rc;
-  if (const int rc = Process_Text(*text)) return rc;
-  return Store_Story(stybuf, hdr, prev_take, link_bitmap);
+  Story_Marks marks;
+  int rc = Index_Header_Lines(*text);
+  if (rc == DB_OK) rc = Process_Text(*text);
+  if (rc == DB_OK) rc = Store_Story(stybuf, hdr, prev_take, link_bitmap, marks.older_take);
+  if (rc < 0) Forget_Story(marks);
+  return rc;
 }
 
 }  // namespace karvelon

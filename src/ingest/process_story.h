@@ -27,11 +27,9 @@ inline STORY_HEADING Last_Story_Hdr;
 //
 // A stored story gives 1 if there was room to begin an EM/LNM block, and else 0. A refused one
 // gives DB_PACK_FULL, which calls for a roll-over; DB_OUT_OF_RANGE, for a feed without a slot or a
-// text part outside the buffer; DB_TOO_LONG; or the failure of a write. A story refused before its
-// words are indexed leaves nothing behind: so it is for DB_OUT_OF_RANGE, for DB_PACK_FULL from the
-// pack's counters or its subject and ticker indexes, and for DB_TOO_LONG unless the stored form,
-// EM/LNM block and all, proves too long. Any other refusal leaves what had been indexed by then
-// under the number that the story would have got.
+// text part outside the buffer; DB_TOO_LONG; or the failure of a write. A refused story leaves the
+// pack as if it had never come: what it indexed is taken out again, its text is not kept, and its
+// previous take gets its links back. So the next story, which gets its number, gets none of them.
 [[nodiscard]] int Process_Story(Const_Bytes stybuf, NEW_STORY_HDR& hdr,
                                 STORY_ID prev_take = NO_STORY,
                                 const STORY_BMS* link_bitmap = nullptr);

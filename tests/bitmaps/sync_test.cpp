@@ -1,11 +1,14 @@
 #include <gmock/gmock.h>
 
+#include <set>
+
 #include "bitmaps/sync/sync_user_data.h"
 #include "open/db_open.h"
 #include "platform/shared_segments.h"
 #include "set_model.h"
 #include "storage/status.h"
 #include "storage/tables/users.h"
+#include "support/checker/raw_database.h"
 #include "support/faults/faults.h"
 #include "support/sandbox.h"
 
@@ -17,6 +20,15 @@ using testing::Not;
 
 constexpr u16 PACKS = 3;
 constexpr u16 CURRENT = 2;
+
+Raw_Count Count_Of(const Members& stories) {
+  Raw_Count count{.stories = static_cast<u16>(stories.size()), .blocks = {}};
+  for (const u16 story : stories) {
+    if (count.blocks.empty() || count.blocks.back() != story / 128)
+      count.blocks.push_back(story / 128);
+  }
+  return count;
+}
 
 // A full ring, and a service whose live tables can be changed.
 class Sync : public testing::Test {
@@ -99,6 +111,18 @@ class Sync : public testing::Test {
     Expect_Kept_At_The_Next_Open(
         live, {.body = "Barley rose.\r\n", .feed = live.feeds[0], .profiles = {10}},
         {.slot = 0, .profiles = {10}});
+  }
+
+  // Read from outside. The counts are Main's alone: the Backup's count files are no pack's own.
+  void Expect_Bitmaps_In_Line(const Raw_Database& db, u16 pack) const {
+    SCOPED_TRACE(testing::Message() << db.Dir() << ", pack " << pack);
+    for (const u16 user : WATCHED_USERS) {
+      const Members readable = Members_Of(Stored_Form(model_.Readable(pack, user)));
+      EXPECT_EQ(db.Bitmap(Owner::User, user, pack), readable) << "user " << user;
+      if (db.Dir() == site_.Main()) {
+        EXPECT_EQ(db.Count(Owner::User, user, pack), Count_Of(readable)) << "user " << user;
+      }
+    }
   }
 
   // Stores a story once the open has succeeded, and opens again.
@@ -211,35 +235,146 @@ TEST_F(Sync, StoresANewFeedThatNobodyMayRead) {
   EXPECT_EQ(Peek<u8>("userdat.db", 31), 77);
 }
 
+// A failure of the Backup's costs Main nothing. One of Main's leaves the phase's map file as it
+// was, and fails the open, so that the next one does the phase again.
 TEST_F(Sync, LogsAFailedStepAndGoesOn) {
   const auto write_to = [](const char* file, u32 nth = 1) { return Fault{Call::Write, file, nth}; };
-  const std::pair<Fault, const char*> cases[] = {
-      {write_to("main/src0.idx"), "Update_Feed() failed <rc=-5>"},
-      {{Call::Read, "main/src1.idx"}, "Update_Userbms(packid=1) failed <rc=-4>"},
+  const struct {
+    Fault fault;
+    const char* line;
+    const char* kept = nullptr;  // by a failure of Main's
+  } cases[] = {
+      {write_to("main/src0.idx"), "Update_Feed() failed <rc=-5>", "userdat.db"},
+      {{Call::Read, "main/src1.idx"}, "Update_Userbms(packid=1) failed <rc=-4>", "userdat.db"},
       {write_to("backup/user0.bms"), "Update_Userbms(packid=0) failed <rc=-105>"},
-      {write_to("main/srcbms.knt", 2), "Fwrite_Kntsbms() Failed <rc=-5>"},
+      {write_to("main/srcbms.knt", 2), "Fwrite_Kntsbms() Failed <rc=-5>", "userdat.db"},
       {{Call::Open, "backup/prfbms.knt"}, "Fwrite_Kntpbms() Failed <rc=-108>"},
-      {write_to("main/alert0.np"), "Clear_Prfknt(10) Failed <rc=-5>"},
-      {write_to("main/ualert1.bms"), "GenAPrfBMS(user=1,packid=1) failed (rc=-5)"},
-      {write_to("main/prfbms.knt", 42), "Fwrite_Aprfknt(userid=1) Failed <rc=-5>"},
+      {write_to("main/alert0.np"), "Clear_Prfknt(10) Failed <rc=-5>", "userprf.db"},
+      {write_to("main/ualert1.bms"), "GenAPrfBMS(user=1,packid=1) failed (rc=-5)", "userprf.db"},
+      {write_to("main/prfbms.knt", 42), "Fwrite_Aprfknt(userid=1) Failed <rc=-5>", "userprf.db"},
+      {write_to("backup/ualert1.bms"), "GenAPrfBMS(user=1,packid=1) failed (rc=-105)"},
   };
   User_Maps live = model_.maps;
   live.feeds[5] = 77;
   live.rights[2] = 1;
   live.owners[10] = NONE;
   for (const auto& step : cases) {
+    SCOPED_TRACE(step.line);
     Make_Map_Files(site_.Home(), model_.maps);
+    const std::string kept = step.kept != nullptr ? File_Text(step.kept) : "";
     Put_File("DB.LOG", "");
     In_Own_Process([&] {
       Open_Database(Opening::Service);
       Attach(live);
-      const Interception disk({step.first});
-      EXPECT_EQ(Sync_User_Data(), 0);
+      const Interception disk({step.fault});
+      EXPECT_EQ(Sync_User_Data(), step.kept != nullptr ? DB_FAILED : DB_OK);
       EXPECT_EQ(UserBMF, live.rights);
-      EXPECT_EQ(ProfileMap, live.owners);
     });
-    EXPECT_THAT(File_Text("DB.LOG"), HasSubstr(std::string("--Warning--  ") + step.second));
+    EXPECT_THAT(File_Text("DB.LOG"), HasSubstr(std::string("--Warning--  ") + step.line));
+    if (step.kept != nullptr) {
+      EXPECT_THAT(File_Text("DB.LOG"), HasSubstr(std::string(step.kept) +
+                                                 " is left as it was, since Main missed a step"));
+      EXPECT_EQ(File_Text(step.kept), kept);
+    }
   }
+}
+
+// Every call in release. The sanitizers look for faults of another kind, and get the first call on
+// each file and every eighth of the rest.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr size_t STRIDE = 8;
+#else
+constexpr size_t STRIDE = 1;
+#endif
+
+// Rights are taken away, a feed is replaced and a profile moves, while the Backup fails each of its
+// calls in turn. Main is brought in line all the same, and the map files with it, so the next open
+// has nothing to do. The Backup keeps no pack as complete whose bitmaps it missed.
+TEST_F(Sync, TakesRightsAwayOnMainWhateverTheBackupDoes) {
+  const User_Maps before = model_.maps;
+  User_Maps live = before;
+  live.rights[1] = 0b000001;
+  live.rights[2] = 0b000010;
+  live.rights[9] = 0b101000;
+  live.rights[200] = 0;
+  live.feeds[1] = 77;
+  live.owners[10] = 2;
+  Model_Change(live);
+
+  // The map files that leave the next open nothing to do.
+  const fs::path kept = sandbox_ / "kept";
+  Copy_Directory(site_.Main(), kept / "main");
+  Copy_Directory(site_.Backup(), kept / "backup");
+  Make_Map_Files(kept, live);
+  const auto synchronise = [&](const Fault_Plan& disk) {
+    Make_Map_Files(site_.Home(), before);
+    Copy_Directory(kept / "main", site_.Main());
+    Copy_Directory(kept / "backup", site_.Backup());
+    In_Own_Process([&] {
+      Open_Database(Opening::Service);
+      Attach(live);
+      Put_File(kept / "calls", std::to_string(disk.Calls()));
+      EXPECT_EQ(Sync_User_Data(), 0);
+    });
+  };
+
+  std::vector<Fault> faults;
+  {
+    const Interception disk;
+    synchronise(disk);
+    const Call_Trace trace = disk.Trace();
+    std::set<std::string> files;
+    size_t seen = 0;
+    for (size_t call = std::stoul(File_Text(kept / "calls")); call < trace.size(); ++call) {
+      if (!trace[call].path.starts_with(site_.Backup().string() + '/')) continue;
+      if (files.insert(trace[call].path).second || seen++ % STRIDE == 0) {
+        faults.push_back(Fault_At(trace, call));
+      }
+    }
+  }
+  ASSERT_GT(faults.size(), 20);
+
+  for (const Fault& fault : faults) {
+    SCOPED_TRACE(testing::Message() << "failing call " << fault.nth << " on " << fault.file);
+    {
+      const Interception disk({fault});
+      synchronise(disk);
+      ASSERT_TRUE(disk.Struck());
+    }
+    // User 1 was the profile's owner.
+    const auto expect_in_line = [&](const Raw_Database& db, u16 pack) {
+      Expect_Bitmaps_In_Line(db, pack);
+      EXPECT_EQ(db.Bitmap(Owner::User_Alerts, 1, pack),
+                Members_Of(Stored_Form(model_.Alerts(pack, 1))))
+          << db.Dir() << ", pack " << pack;
+    };
+    const Raw_Database backup(site_.Backup());
+    for (u16 pack = 0; pack < CURRENT; ++pack) {
+      expect_in_line(Raw_Database(site_.Main()), pack);
+      if (backup.Header(pack).Holds_Stories()) expect_in_line(backup, pack);
+    }
+    for (const char* map_file : {"userdat.db", "userprf.db"}) {
+      EXPECT_EQ(File_Text(site_.Home() / map_file), File_Text(kept / map_file)) << map_file;
+    }
+    if (HasFailure()) return;  // the next child process would take this failure for its own
+  }
+}
+
+// The open fails while Main lacks a pack's new bitmaps, and keeps the former rights in the map
+// file. The next open takes the rights away in that pack too.
+TEST_F(Sync, FailsTheOpenWhileMainLacksAPacksBitmapsAndMendsThemAtTheNext) {
+  User_Maps live = model_.maps;
+  live.rights[1] = 0b000001;
+  live.rights[200] = 0;
+  Model_Change(live);
+  Expect_Open_Fails(live, {Call::Read, "main/src1.idx"}, -4,
+                    "--ERROR--  userdat.db is left as it was, since Main missed a step");
+  In_Own_Process([&] {
+    Attach(live);
+    Open_Database(Opening::Service);
+  });
+  for (u16 pack = 0; pack < CURRENT; ++pack)
+    Expect_Bitmaps_In_Line(Raw_Database(site_.Main()), pack);
 }
 
 // Otherwise the next open would clear the slot again, with what was stored in it meanwhile.

@@ -350,10 +350,11 @@ class Mirror_Failure : public testing::TestWithParam<int> {
   // In a run of its own. The call that meets the failure gives it, and Main then holds what a clean
   // run has written by the end of that call. That holds where the call does less, too. A story
   // refused is not stored, but its text and record would reach Main only with a later flush or
-  // save, and what the failing write stood for (the cached texts, a forerunner's take links) is in
-  // Main before the Backup is written. An open that fails leaves the user data as they were, and
-  // here they are in step already. A roll-over or a save, though, must not stop at the Backup:
-  // Main's pack would be left marked as being saved, and the next open would empty it.
+  // save, and the cached texts that its failing flush stood for are in Main before the Backup is
+  // written. Its forerunner's take links are given back, though, so Main is then as it was before
+  // the call. An open that fails leaves the user data as they were, and here they are in step
+  // already. A roll-over or a save, though, must not stop at the Backup: Main's pack would be left
+  // marked as being saved, and the next open would empty it.
   void Expect_Reported_With_Main_Whole(const Fault& fault, size_t made_by) const {
     struct Met {
       size_t call;
@@ -378,9 +379,11 @@ class Mirror_Failure : public testing::TestWithParam<int> {
     EXPECT_EQ(met->call, made_by) << met->name;
     EXPECT_THAT(met->rc, AnyOf(DB_BACKUP_WRITE_FAILED, DB_BACKUP_OPEN_FAILED)) << met->name;
     Expect_All_At_Rest();
-    EXPECT_THAT(Changed_Files(Main_After(made_by), site_.Main()), IsEmpty())
-        << "after " << met->name << " gave " << met->rc << ':'
-        << Differences(Main_After(made_by), site_.Main());
+    const bool as_before =
+        met->name == "Process_Story" && Changed_Files(Main_Before(made_by), site_.Main()).empty();
+    const fs::path clean = as_before ? Main_Before(made_by) : Main_After(made_by);
+    EXPECT_THAT(Changed_Files(clean, site_.Main()), IsEmpty())
+        << "after " << met->name << " gave " << met->rc << ':' << Differences(clean, site_.Main());
     SCOPED_TRACE("after " + met->name);
     Expect_Backup_Claims_Only_What_It_Holds(Main_Before(made_by), site_.Main(), site_.Backup());
   }

@@ -7,6 +7,7 @@
 #include "bitmaps/user_maps.h"
 #include "platform/shared_segments.h"
 #include "storage/files/transfer.h"
+#include "storage/status.h"
 #include "storage/tables/cur_area.h"
 #include "storage/tables/perm_area.h"
 
@@ -23,28 +24,30 @@ bool Group_Has_Changed(u16 first, const User_Rights& live) {
 
 int Store_Group(u16 pack, u16 first, const Group_Bitmaps& group) {
   const Region place = USER_SETS.Bitmaps(pack).Items<STORY_BMS>(first, GROUP_USERS);
-  if (const int rc = Write_Region(place, Bytes_Of(group), Copies::Both)) return rc;
+  Backup_Failure backup;
+  if (const int rc = backup.Of_Main(Write_Pack_Part(pack, place, Bytes_Of(group)))) return rc;
   if (first == 0) User0_Bms[pack] = group[0];
   for (u16 i = 0; i < GROUP_USERS; ++i) {
     User_Knt[first + i][pack] = Bms_Summary(group[i]);
     if (const int rc = Recount_User_Alerts(pack, first + i, group[i])) return rc;
   }
-  return DB_OK;
+  return backup.First();
 }
 
 }  // namespace
 
 int Update_Feed(u32& changed_slots) {
   changed_slots = 0;
+  Backup_Failure backup;
   for (u16 slot = 0; slot < Live_FeedIdMap.size(); ++slot) {
     const u8 feed = Live_FeedIdMap[slot];
     if (feed == FeedIdMap[slot]) continue;
-    if (const int rc = Clear_Feed_Slot(slot)) return rc;
+    if (const int rc = backup.Of_Main(Clear_Feed_Slot(slot))) return rc;
     if (FeedIdMap[slot] != 0) Unmap_Feed(slot, FeedIdMap[slot]);
     if (feed != 0) Map_Feed(slot, feed);
     changed_slots |= 1U << slot;
   }
-  return DB_OK;
+  return backup.First();
 }
 
 int Clear_Feed_Slot(u16 slot) {
@@ -66,6 +69,7 @@ int Update_Userbms(u16 pack, const User_Rights& live) {
   STORY_BMS& live_stories = Pack_Hdrs[pack].livebms;
   Bms_And(live_stories, Union_Of(feed_bms, counted));
 
+  Backup_Failure backup;
   for (u16 first = 0; first < MAX_USERS; first += GROUP_USERS) {
     if (!Group_Has_Changed(first, live)) continue;
     Group_Bitmaps group;
@@ -73,9 +77,9 @@ int Update_Userbms(u16 pack, const User_Rights& live) {
       group[i] = Readable_Stories(feed_bms, counted, live[first + i]);
       Bms_And(group[i], live_stories);
     }
-    if (const int rc = Store_Group(pack, first, group)) return rc;
+    if (const int rc = backup.Of_Main(Store_Group(pack, first, group))) return rc;
   }
-  return DB_OK;
+  return backup.First();
 }
 
 int Recount_User_Alerts(u16 pack, u16 user, const STORY_BMS& readable) {

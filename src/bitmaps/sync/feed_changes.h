@@ -9,7 +9,8 @@ using User_Rights = std::array<u32, MAX_USERS>;  // like UserBMF
 using User_Set = Bit_Set<MAX_USERS>;
 
 // Clears and remaps every slot whose live feed code differs, and sets its bit in `changed_slots`.
-// It stops at a slot that cannot be cleared, which keeps its feed.
+// It stops at a slot that Main cannot clear, which keeps its feed. A failure of the Backup's is
+// given once every slot is done.
 [[nodiscard]] int Update_Feed(u32& changed_slots);
 // The slot starts from nothing. Its closed packs' bitmaps stay in the files, but no longer count.
 [[nodiscard]] int Clear_Feed_Slot(u16 slot);
@@ -19,7 +20,8 @@ using User_Set = Bit_Set<MAX_USERS>;
 // The users whose rights have changed, or who may read a changed slot.
 User_Set Find_Changed_Users(u32 changed_slots, const User_Rights& live);
 // In a closed pack only the stories of counted feeds stay live, in memory. Then the bitmaps and
-// counts are rebuilt for each group of eight users in which someone's rights have changed.
+// counts are rebuilt for each group of eight users in which someone's rights have changed. A
+// Backup that misses a group disowns the pack, and its failure is given once Main has every group.
 [[nodiscard]] int Update_Userbms(u16 pack, const User_Rights& live);
 
 // Counts the alerts of a user and of the user's profiles again. No bitmap is written.

@@ -24,8 +24,8 @@ struct Header_Terms {
 };
 Header_Terms Count_Header_Terms();
 
-// Takes a refused story back out of those indexes: what its lines added since `before`, subjects,
-// categories and tickers alike. Until its words are indexed, nothing else bears its number.
+// Takes a refused story back out of those indexes: what it added since `before`, subjects,
+// categories and tickers alike, be they from its lines or from its body.
 void Forget_Header_Terms(Header_Terms before);
 
 // Whether a mnemonic has been indexed for the story.

@@ -13,7 +13,9 @@ namespace {
 
 bool Begins_New_Day(const PACK_HDR& hdr, u32 day) { return day > hdr.daytab[hdr.dt].date; }
 
+// The first story of a pack starts its calendar.
 bool Has_Room_For_Dates(const PACK_HDR& hdr, const STORY_RECORD& record) {
+  if (hdr.stor == 0) return true;
   if (hdr.dt >= MAX_DAYS && Begins_New_Day(hdr, record.story_time.Date())) return false;
   return hdr.ndates < MAX_DATES || Find_Name_Code_Cur(Date_Index(record.date)) != NONE;
 }
@@ -59,14 +61,16 @@ void Enter_Story_Sets(PACK_HDR& hdr, const STORY_RECORD& record, bool temporary)
 
 }  // namespace
 
+// Nothing fails once the text is in the cache, which a refused story would leave for the next
+// flush to write.
 int Add_Story_Record(const STORY_RECORD& record, bool temporary) {
+  if (!Has_Room_For_Dates(*CURPACK.cur_hdr, record)) return DB_PACK_FULL;
   const int stored_length = Save_Story_Text(Save_Kind::Shared);
   if (stored_length < 0) return stored_length;
 
   const Lock lock(CURPACK.Cur_Pack_Sem);
   PACK_HDR& hdr = *CURPACK.cur_hdr;
   if (hdr.stor == 0) Start_Calendar(hdr, record.story_time.Date());
-  if (!Has_Room_For_Dates(hdr, record)) return DB_PACK_FULL;
 
   CURPACK.hdr_ring[hdr.stor % Hdr_Ring_Size] = record;
   Enter_Story_Sets(hdr, record, temporary);

@@ -41,12 +41,7 @@ int Write_Field(STORY_ID id, size_t offset, Const_Bytes field) {
       if (id.story > wrapped_at) return DB_OK;
     }
   }
-  const int rc = Write_Region(Record_Place(id).Slice(offset, field.size()), field, Copies::Both);
-  // The current pack is not complete in the Backup, and never will be now; a closed one is no more.
-  if (Is_Backup_Failure(rc) && id.pack != CURPACK.cur_packid) {
-    std::ignore = Disown_On_Backup(id.pack);
-  }
-  return rc;
+  return Write_Pack_Part(id.pack, Record_Place(id).Slice(offset, field.size()), field);
 }
 
 }  // namespace
@@ -83,11 +78,17 @@ int Write_Link_Refs(STORY_ID id, LINK_REFS refs) {
   return Write_Field(id, offsetof(STORY_RECORD, link_refs), Bytes_Of(refs));
 }
 
-int Link_Take(STORY_RECORD& record, STORY_ID prev_take, STORY_ID new_id) {
-  TAKE_LINKS older;
-  if (Read_Take_Links(prev_take, older) != DB_OK) return DB_OK;
+int Link_Take(STORY_RECORD& record, STORY_ID prev_take, STORY_ID new_id, Older_Take& older) {
+  older = {};
+  TAKE_LINKS links;
+  if (Read_Take_Links(prev_take, links) != DB_OK) return DB_OK;
+  older = {prev_take, links};
   record.take_links.prev = prev_take;
-  return Write_Take_Links(prev_take, {.next = new_id, .prev = older.prev});
+  return Write_Take_Links(prev_take, {.next = new_id, .prev = links.prev});
+}
+
+int Unlink_Take(const Older_Take& older) {
+  return older.id.Is_None() ? DB_OK : Write_Take_Links(older.id, older.links);
 }
 
 }  // namespace karvelon

@@ -19,8 +19,19 @@ namespace karvelon {
 [[nodiscard]] int Read_Link_Refs(STORY_ID id, LINK_REFS& refs);
 [[nodiscard]] int Write_Link_Refs(STORY_ID id, LINK_REFS refs);
 
-// Chains the record that is about to be stored as `new_id` to its previous take. A take that cannot
-// be read leaves both unchained; only a failed write is a failure.
-[[nodiscard]] int Link_Take(STORY_RECORD& record, STORY_ID prev_take, STORY_ID new_id);
+// A previous take's links as they were before a newer take was chained to it.
+struct Older_Take {
+  STORY_ID id = NO_STORY;  // none when nothing was chained
+  TAKE_LINKS links;
+};
+
+// Chains the record that is about to be stored as `new_id` to its previous take, and leaves in
+// `older` what Unlink_Take needs to undo that. A take that cannot be read leaves both unchained;
+// only a failed write is a failure. `older` is filled before the write, since the ring, or a part
+// of the file, may have the new links all the same.
+[[nodiscard]] int Link_Take(STORY_RECORD& record, STORY_ID prev_take, STORY_ID new_id,
+                            Older_Take& older);
+// Gives the previous take back the links that it had, for a story refused after Link_Take.
+[[nodiscard]] int Unlink_Take(const Older_Take& older);
 
 }  // namespace karvelon

@@ -26,6 +26,19 @@ struct Known_Head {
 // it has not, or did so in another pack.
 [[nodiscard]] std::optional<int> Repeat_Word_Occurrence(Known_Head known, u16 position);
 
+// How far the word index reaches before a story's words are indexed.
+struct Word_Marks {
+  u16 cwrd, cdbuf, stptb;  // core words
+  u16 wrefs, gwrd, lgdbf;  // the others
+  u16 lwrd, lbyte;         // the local dictionary
+};
+Word_Marks Count_Words();
+
+// Takes the story being stored back out of the word index: its occurrences, and the heads, blocks
+// and local words that it added since `before`. Every head that it touched has the story's
+// occurrences at its end, since stories come in ascending order.
+void Forget_Words(const Word_Marks& before);
+
 // The word's slot in the current pack's local dictionary, to which it is added when new; or
 // DB_PACK_FULL.
 [[nodiscard]] int Add_Local_Word(std::string_view word, std::string_view written);

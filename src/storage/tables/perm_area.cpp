@@ -1,5 +1,6 @@
 #include "storage/tables/perm_area.h"
 
+#include "storage/tables/cur_area.h"
 #include "storage/tables/stored_objects.h"
 
 namespace karvelon {
@@ -35,6 +36,12 @@ int Alloc_Perm_Mem() {
 int Disown_On_Backup(u16 pack) {
   Backup_Disowned[pack] = true;
   return Write_Mark(pack, Copy::Backup);
+}
+
+int Write_Pack_Part(u16 pack, Region place, Const_Bytes bytes) {
+  const int rc = Write_Region(place, bytes, Copies::Both);
+  if (Is_Backup_Failure(rc) && pack != CURPACK.cur_packid) std::ignore = Disown_On_Backup(pack);
+  return rc;
 }
 
 PACK_HDR Backup_Header(u16 pack) {

@@ -63,6 +63,10 @@ inline std::bitset<MAX_PACKS> Backup_Disowned;
 // it rather than keep what it missed.
 [[nodiscard]] int Disown_On_Backup(u16 pack);
 
+// Writes a part of a pack to both databases. A closed pack whose part the Backup misses is disowned
+// there; for the current pack Backup_Is_Behind says so.
+[[nodiscard]] int Write_Pack_Part(u16 pack, Region place, Const_Bytes bytes);
+
 // A pack's header as the Backup is to have it.
 PACK_HDR Backup_Header(u16 pack);
 

@@ -1,6 +1,7 @@
 #include "support/checker/check.h"
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 #include "support/checker/raw_bytes.h"
@@ -85,14 +86,13 @@ void Check_Names(const Pack& pack) {
           "the date directory is not that of the stories");
 }
 
-// A refused story leaves its entries under the number that the next story gets, or under `stor`. So
-// positions may start again within a story.
+// A refused story leaves nothing, so no story has a word at the same place twice.
 void Check_Words(const Pack& pack) {
   const Raw_Words words = pack.db.Words(pack.number);
   const auto check_lists = [&](const auto& index) {
     for (const auto& [word, list] : index) {
-      Require(std::ranges::is_sorted(list, {}, &Raw_Posting::story) &&
-                  list.back().story <= pack.hdr.stor,
+      Require(std::ranges::adjacent_find(list, std::greater_equal{}) == list.end() &&
+                  list.back().story < pack.hdr.stor,
               "a word's occurrences are out of order or out of range");
     }
   };
@@ -117,7 +117,7 @@ void Check_Words(const Pack& pack) {
 void Check_Symbols(const Pack& pack) {
   const std::map<u32, Members> symbols = pack.db.Symbols(pack.number);
   for (const auto& [code, stories] : symbols) {
-    Require(stories.back() <= pack.hdr.stor, "a symbol names no story");
+    Require(stories.back() < pack.hdr.stor, "a symbol names no story");
   }
   if (!pack.closed) return;
 
@@ -131,7 +131,7 @@ void Check_Symbols(const Pack& pack) {
 void Check_Subjects(const Pack& pack) {
   const std::map<u16, Members> subjects = pack.db.Subjects(pack.number);
   for (const auto& [code, stories] : subjects) {
-    Require(stories.back() <= pack.hdr.stor, "a subject names no story");
+    Require(stories.back() < pack.hdr.stor, "a subject names no story");
   }
   Require(!pack.closed ||
               pack.Registered<u16>(pack.db.Dictionary().subjects, BY_SLOT) == Keys_Of(subjects),

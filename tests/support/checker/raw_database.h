@@ -98,8 +98,7 @@ struct Raw_Dictionary {
 };
 
 // The ring's position and the dictionary are read once, by the constructor; everything else at each
-// call. The indexes of the current pack are those of its last full save. A story that was refused
-// may have left entries under the number `stor`.
+// call. The indexes of the current pack are those of its last full save.
 class Raw_Database {
  public:
   explicit Raw_Database(fs::path dir);
