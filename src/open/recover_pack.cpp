@@ -36,27 +36,59 @@ struct Saved_Link {
 };
 std::map<u16, Saved_Link> Saved_Links;
 
-// What the disk holds of the pack's stories.
+// What the disk holds of the pack's stories: those of the header, and behind them those that quick
+// saves wrote since, as far as the table of text offsets names them. The table is the pack's own in
+// this turn: the roll-over that entered the pack emptied it, and every save writes it whole.
 struct Stored_Pack {
-  u16 pack;
-  PACK_HDR hdr;
+  u16 pack = 0;
+  PACK_HDR hdr{};
+  u16 first = 0;    // the first story to be stored again; those before it are in memory
+  u16 stories = 0;  // of the header, and those that the table names behind them
   std::vector<u16> offsets;
+  std::vector<u32> later_texts;  // where the text of each later story begins, then where they end
   std::vector<STORY_RECORD> records;
   std::vector<u8> texts;
+  u32 not_before = 0;  // the time of the newest story in the pack before
+
+  bool Is_Later(u16 story) const { return story >= hdr.stor; }
 };
 
+// The stories that the table names: up to the last offset that is set.
+u16 Named_Stories(std::span<const u16> offsets) {
+  const auto set = std::find_if(offsets.rbegin(), std::prev(offsets.rend()),
+                                [](u16 offset) { return offset != 0; });
+  return static_cast<u16>(std::prev(offsets.rend()) - set);
+}
+
+// The texts of the later stories follow those of the header, each as long as its offsets say; the
+// difference wraps just as the offsets do where a story runs on into the next segment.
+void Place_Later_Texts(Stored_Pack& stored) {
+  u32 end = stored.hdr.txtsize;
+  stored.later_texts.push_back(end);
+  for (u16 story = stored.hdr.stor; story < stored.stories; ++story) {
+    end += static_cast<u16>(stored.offsets[story + 1] - stored.offsets[story]);
+    stored.later_texts.push_back(end);
+  }
+}
+
 int Read_Stored_Pack(Stored_Pack& stored) {
-  const PACK_HDR& hdr = stored.hdr;
+  if (const int rc = Allocating([&] { stored.offsets.resize(MAX_STORIES + 1); })) return rc;
+  if (const int rc = Read_Region(Text_Offsets_Area(stored.pack), Bytes_Of(stored.offsets))) {
+    return Fail(rc);
+  }
+  stored.stories = std::max(stored.hdr.stor, Named_Stories(stored.offsets));
+  if (stored.stories == stored.first) return DB_OK;
   if (const int rc = Allocating([&] {
-        stored.offsets.resize(hdr.stor + 1);
-        stored.records.resize(hdr.stor);
-        stored.texts.resize(hdr.txtsize);
+        Place_Later_Texts(stored);
+        stored.records.resize(stored.stories);
+        stored.texts.resize(std::min(stored.later_texts.back(), TEXT_AREA_SIZE));
       })) {
     return rc;
   }
+  const u16 count = stored.stories - stored.first;
   const std::initializer_list<std::pair<Region, Bytes>> areas{
-      {Text_Offsets_Area(stored.pack), Bytes_Of(stored.offsets)},
-      {Records_Area(stored.pack), Bytes_Of(stored.records)},
+      {Records_Area(stored.pack).Items<STORY_RECORD>(stored.first, count),
+       Bytes_Of(std::span(stored.records).subspan(stored.first))},
       {Text_Area(stored.pack), Bytes_Of(stored.texts)},
   };
   for (const auto& [region, bytes] : areas) {
@@ -65,11 +97,19 @@ int Read_Stored_Pack(Stored_Pack& stored) {
   return DB_OK;
 }
 
-// The stored form of a story's text, if it lies within the texts of the header and is sound: its
-// LZW block, and perhaps an EM/LNM block.
+// Where a story's text lies: as the header has it, or behind the text of the story before.
+std::optional<Text_Extent> Extent_Of(const Stored_Pack& stored, u16 story) {
+  const u16 offset = stored.offsets[story];
+  const u16 next_offset = stored.offsets[story + 1];
+  if (!stored.Is_Later(story)) return Locate_Text(stored.hdr, story, offset, next_offset);
+  return Text_Extent{stored.later_texts[story - stored.hdr.stor],
+                     static_cast<u16>(next_offset - offset)};
+}
+
+// The stored form of a story's text, if it lies within the texts read and is sound: its LZW block,
+// and perhaps an EM/LNM block.
 std::optional<Const_Bytes> Stored_Text(const Stored_Pack& stored, u16 story) {
-  const auto extent =
-      Locate_Text(stored.hdr, story, stored.offsets[story], stored.offsets[story + 1]);
+  const auto extent = Extent_Of(stored, story);
   if (!extent || extent->length <= sizeof(LZW_BLOCK) || extent->length >= TEXT_LIMIT ||
       extent->position + extent->length > stored.texts.size()) {
     return std::nullopt;
@@ -84,9 +124,6 @@ std::optional<Const_Bytes> Stored_Text(const Stored_Pack& stored, u16 story) {
 // Whether the record agrees with what the header says of the story: its feed, the day it came
 // on, and the date it bears. A record of the pack's turn before, or none at all, hardly does.
 bool Fits_Header(const PACK_HDR& hdr, u16 story, const STORY_RECORD& record) {
-  if (!Has_Feed_Slot(record.feedId) || Split_Key11(record.name_key).feed != record.feedId) {
-    return false;
-  }
   const auto days = std::span(hdr.daytab).subspan(1, hdr.dt);
   const auto day =
       std::ranges::find_if(days, [&](DAY_ENTRY entry) { return story <= entry.story; });
@@ -97,6 +134,17 @@ bool Fits_Header(const PACK_HDR& hdr, u16 story, const STORY_RECORD& record) {
   const auto dates = std::span(hdr.datetab).first(hdr.ndates);
   return std::ranges::any_of(
       dates, [&](DATE_ENTRY entry) { return entry.day_index == Date_Index(record.date); });
+}
+
+// Whether the record is one that storing wrote for the story. Of a later story the header knows
+// nothing. A pack that an older program entered may still have in its table the stories of its
+// turn before, all older than those of the pack before it; so is the first of an empty pack.
+bool Fits(const Stored_Pack& stored, u16 story, const STORY_RECORD& record) {
+  if (!Has_Feed_Slot(record.feedId) || Split_Key11(record.name_key).feed != record.feedId) {
+    return false;
+  }
+  if (!stored.Is_Later(story)) return Fits_Header(stored.hdr, story, record);
+  return story != 0 || Db_Time_To_Secs(record.story_time) >= stored.not_before;
 }
 
 // The record as storing would have described the story: a story that begins a link says so.
@@ -163,21 +211,23 @@ struct Work_Buffers {
 bool Store_Again(const Stored_Pack& stored, u16 story, Work_Buffers& work) {
   const STORY_RECORD& record = stored.records[story];
   const std::optional<Const_Bytes> text = Stored_Text(stored, story);
-  if (!text || !Fits_Header(stored.hdr, story, record)) return false;
+  if (!text || !Fits(stored, story, record)) return false;
   // A story that brought its link a bitmap was stored with an EM/LNM block.
   const auto link = Saved_Links.find(story);
   const bool brought_bitmap =
       link != Saved_Links.end() && link->second.bitmap && Emlnm_Of(Tail_Of(*text)).has_value();
   const STORY_BMS* bitmap = brought_bitmap ? &*link->second.bitmap : nullptr;
-  if (!Lay_Out(Described(record, story), *text, Bms_Test(stored.hdr.tempbms, story),
-               bitmap != nullptr, work.stybuf, work.text)) {
+  // A later story was live, and the feed's rules of what is temporary are not at hand.
+  const bool temporary = !stored.Is_Later(story) && Bms_Test(stored.hdr.tempbms, story);
+  if (!Lay_Out(Described(record, story), *text, temporary, bitmap != nullptr, work.stybuf,
+               work.text)) {
     return false;
   }
   NEW_STORY_HDR hdr = Stored_Story_Header(record);
   Is_Link_Story = false;
   const int rc = Process_Story(work.stybuf, hdr, record.take_links.prev, bitmap);
   if (rc < 0 || hdr.new_id != STORY_ID{stored.pack, story}) return false;
-  if (!Bms_Test(stored.hdr.livebms, story)) Bms_Clear(CURPACK.cur_hdr->livebms, story);
+  if (!stored.Is_Later(story) && !Bms_Test(stored.hdr.livebms, story)) Bms_Clear(CURPACK.cur_hdr->livebms, story);
   return Release_Closed_Links() == DB_OK;
 }
 
@@ -200,17 +250,28 @@ int Store_All_Again(Stored_Pack& stored) {
   }
   const bool coding = std::exchange(New_Subject_Coding, stored.hdr.format == New_Pack_Format);
   const bool again = std::exchange(Storing_Again, true);
-  u16 kept = 0;
+  u16 kept = stored.first;
   // A story behind one that is lost would take its number, and its takes and links would point
   // astray.
-  while (kept < stored.hdr.stor && Store_Again(stored, kept, work)) ++kept;
+  while (kept < stored.stories && Store_Again(stored, kept, work)) ++kept;
   New_Subject_Coding = coding;
   Storing_Again = again;
 
   Name_Lost_Stories(stored, kept);
-  Log_Msg(Format("Pack %u: %u of %u stories kept after an interrupted save", stored.pack, kept,
-                 stored.hdr.stor),
-          kept == stored.hdr.stor ? "INFO" : "WARNING");
+  Log_Msg(Format("Pack %u: %u of %u stories kept after an interruption, %u of them saved quickly",
+                 stored.pack, kept, stored.stories,
+                 std::max(kept, stored.hdr.stor) - stored.hdr.stor),
+          kept == stored.stories ? "INFO" : "WARNING");
+  return DB_OK;
+}
+
+int Read_Newest_Time(u16 pack, u32& time) {
+  const PACK_HDR& hdr = Pack_Hdrs[pack];
+  if (!hdr.Holds_Stories()) return DB_OK;
+  STORY_RECORD newest{};
+  const Region place = Records_Area(pack).Items<STORY_RECORD>(hdr.stor - 1, 1);
+  if (const int rc = Read_Region(place, Bytes_Of(newest))) return Fail(rc);
+  time = Db_Time_To_Secs(newest.story_time);
   return DB_OK;
 }
 
@@ -257,9 +318,18 @@ void Note_Saved_Links() {
 
 int Recover_Interrupted_Save() {
   if (const int rc = Closed_Pack ? Complete_Closed_Pack() : DB_OK) return rc;
-  if (!Interrupted_Hdr) return DB_OK;
-  Stored_Pack stored{CURPACK.cur_packid, *std::exchange(Interrupted_Hdr, std::nullopt), {}, {}, {}};
+  if (!Keep_Interrupted_Saves) return DB_OK;
+  // Without an interrupted save, the pack in memory is as the last full save left it.
+  const bool interrupted = Interrupted_Hdr.has_value();
+  Stored_Pack stored;
+  stored.pack = CURPACK.cur_packid;
+  stored.hdr = interrupted ? *std::exchange(Interrupted_Hdr, std::nullopt) : *CURPACK.cur_hdr;
+  stored.first = interrupted ? 0 : stored.hdr.stor;
   if (const int rc = Read_Stored_Pack(stored)) return rc;
+  if (stored.stories == stored.first) return DB_OK;
+  if (stored.hdr.stor == 0) {
+    if (const int rc = Read_Newest_Time(Pack_Before(stored.pack), stored.not_before)) return rc;
+  }
   if (const int rc = Store_All_Again(stored)) return rc;
   Saved_Links.clear();
   return Save_Recovered();

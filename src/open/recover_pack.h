@@ -1,7 +1,9 @@
 // What the open does for a save that was cut short. The tables that a save writes may then be half
 // old and half new, but each story's record and text were written once, and stay as they were
 // written. So the pack is started afresh, as before, and its stories are stored again from their
-// records and texts, in their order and under their numbers, as storing first stored them.
+// records and texts, in their order and under their numbers, as storing first stored them. The
+// stories that quick saves wrote behind the last full save are stored again so too, on top of the
+// pack that it left.
 #pragma once
 
 #include "format/records/pack_hdr.h"
@@ -21,8 +23,8 @@ void Note_Pack_Header(u16 pack, PACK_HDR& hdr);
 // links saved with the pack know of its stories, which their records learn only later.
 void Note_Saved_Links();
 
-// Stores the noted stories again, once the save threads run and the current pack is empty, and
-// then saves the pack in full. A story that cannot be stored again, and those behind it, are named
+// Stores the noted stories again, or those that the current pack's table of text offsets names
+// behind its own, once the save threads run, and then saves the pack in full. A story that cannot be stored again, and those behind it, are named
 // in DB.LOG. Marks the pack before complete, if it was taken so. Gives DB_FAILED with db_errno set.
 [[nodiscard]] int Recover_Interrupted_Save();
 

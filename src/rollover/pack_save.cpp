@@ -50,10 +50,13 @@ int Write_Ring(Copy copy) {
   return Write_Durably(RING_POSITION_PLACE, Bytes_Of(position), copy);
 }
 
-// The header of the pack that has become current, then the ring's position that names it. The
-// header's sync brings all that came before to the disk, the dictionary too.
+// The header of the pack that has become current, its empty table of text offsets, then the ring's
+// position that names it. The header's sync brings all that came before to the disk, the
+// dictionary too.
 int Move_Ring(Copy copy) {
   if (const int rc = Write_Mark(CURPACK.cur_packid, copy)) return rc;
+  if (const int rc = Empty_Text_Offsets(copy)) return rc;
+  if (const int rc = Sync_Copy(copy)) return rc;
   return Write_Ring(copy);
 }
 
@@ -170,11 +173,15 @@ int Save_Pack(Save_Kind kind) {
 
 int Enter_New_Pack(u16 closed) { return Save_Empty_Pack(Save_Kind::Shared, closed); }
 
+int Empty_Text_Offsets(Copy copy) {
+  return Write_Region(Text_Offsets_Area(CURPACK.cur_packid), Bytes_Of(CURPACK.text_offsets), copy);
+}
+
 int Quick_Save_Current_Pack() {
+  const int texts_rc = Flush_Text_Buffer(Save_Kind::Shared);
   Start_Job(JOB_STORY_INDEX, Save_Kind::Shared);
   const int index_rc = Await_Job(JOB_STORY_INDEX);
-  if (const int rc = Flush_Text_Buffer(Save_Kind::Shared)) return rc;
-  return index_rc;
+  return texts_rc != DB_OK ? texts_rc : index_rc;
 }
 
 int Save_Src_Knt(Copies copies) {

@@ -108,6 +108,9 @@ int Switch_Packs(Backup_Failure& backup) {
   Start_New_Pack(next);
   if (const int rc = backup.Of_Main(Enter_New_Pack(closed))) return rc;
   if (const int rc = backup.Of_Main(Open_Next_Backup_Np(next))) return rc;
+  if (Backup_On && !Backup_Is_Behind()) {
+    if (const int rc = backup.Of_Main(Empty_Text_Offsets(Copy::Backup))) return rc;
+  }
 
   Mark_Word_Dumps("================");
   if (const int rc = Copy_Work_Lgdict(closed)) return rc;

@@ -7,9 +7,11 @@
 #include <map>
 #include <set>
 
+#include "format/layout.h"
 #include "platform/host/console.h"
 #include "rollover/pack_save.h"
 #include "rollover/rollover.h"
+#include "storage/tables/cur_area.h"
 #include "support/checker/check.h"
 #include "support/checker/raw_database.h"
 #include "support/faults/faults.h"
@@ -99,10 +101,22 @@ bool Same_Story(Raw_Story story, Raw_Story wanted) {
   return story == wanted;
 }
 
-void Expect_Same(std::span<const Raw_Story> stories, std::span<const Raw_Story> wanted) {
+// Of a story that only a quick save wrote, the disk has no word of whether it was temporary; and
+// the links that closed after it have not been released.
+Raw_Story As_Quick_Saved(Raw_Story story) {
+  story.temporary = false;
+  story.link_refs = {};
+  story.record.clear();
+  return story;
+}
+
+void Expect_Same(std::span<const Raw_Story> stories, std::span<const Raw_Story> wanted,
+                 size_t committed = SIZE_MAX) {
   ASSERT_EQ(stories.size(), wanted.size());
   for (size_t story = 0; story < stories.size(); ++story) {
-    EXPECT_TRUE(Same_Story(stories[story], wanted[story]))
+    const bool whole = story < committed;
+    EXPECT_TRUE(whole ? Same_Story(stories[story], wanted[story])
+                      : Same_Story(As_Quick_Saved(stories[story]), As_Quick_Saved(wanted[story])))
         << "story " << story << ", " << wanted[story].headline;
   }
 }
@@ -210,8 +224,9 @@ class Interrupted : public testing::Test {
   }
 
   // After the open. `marked`: the pack's mark was on the disk, and so all its stories were known;
-  // `complete`: they had all reached the disk.
-  void Expect_Kept(bool marked, bool complete) const {
+  // `complete`: they had all reached the disk; `saved`: a full save had written all stories but
+  // those that only quick saves wrote.
+  void Expect_Kept(bool marked, bool complete, size_t saved = SIZE_MAX) const {
     const Raw_Database clean(box_ / "clean");
     const std::vector<Raw_Story> wanted = clean.Stories(PACK);
     ASSERT_EQ(wanted.size(), committed_ + later_);
@@ -224,7 +239,7 @@ class Interrupted : public testing::Test {
     if (complete) {
       EXPECT_EQ(stories.size(), wanted.size()) << "stories on the disk lost";
     }
-    Expect_Same(std::span(stories).first(kept), std::span(wanted).first(kept));
+    Expect_Same(std::span(stories).first(kept), std::span(wanted).first(kept), saved);
     EXPECT_EQ(main.Stories(PACK - 1), clean.Stories(PACK - 1));
     EXPECT_EQ(Findings_Of(main, kept), Findings_Of(clean, kept));
 
@@ -402,6 +417,97 @@ TEST_F(Long_Pack, AKillInTheOpenThatRecoversCostsNoStory) {
     Open_As_The_Service();
     Expect_Kept(true, true);
     if (HasFailure()) return;
+  }
+}
+
+// A kill with no save at work leaves the header as the last full save wrote it. The stories that
+// quick saves wrote behind it are kept all the same; after a power cut, only where what the quick
+// saves wrote reached the disk whole.
+TEST_F(Long_Pack, AKillWithNoSaveAtWorkKeepsWhatTheQuickSavesWrote) {
+  const std::vector<size_t> writes = Clean_Run(OPERATIONS[0]);
+  const size_t quick_saved = (committed_ + later_) / Hdr_Ring_Size * Hdr_Ring_Size;
+  ASSERT_GT(quick_saved, committed_);
+  const auto [status, trace] =
+      Run(OPERATIONS[0], {Fault_At(clean_trace_, writes.front(), Effect::Signal)});
+  ASSERT_EQ(status, 128 + SIGKILL);
+  Keep("killed");
+  for (int open = 0; open < 2; ++open) {
+    Open_As_The_Service();
+    Expect_Kept(false, false, committed_);
+    EXPECT_EQ(Raw_Database(site_.Main()).Stories(PACK).size(), quick_saved);
+  }
+
+  // What the run wrote and did not sync goes back to what was there before it: all of each write,
+  // or its second half.
+  for (const bool torn : {false, true}) {
+    SCOPED_TRACE(torn ? "torn" : "dropped");
+    Put_Back("killed");
+    for (auto write = trace.begin(); write != trace.end(); ++write) {
+      const fs::path file = write->path;
+      const std::string dir = file.parent_path().filename();
+      const auto syncs = [&](const Traced_Call& call) {
+        return call.call == Call::Sync && call.path == write->path;
+      };
+      if (write->call != Call::Write || (dir != "main" && dir != "backup") ||
+          std::any_of(write, trace.end(), syncs)) {
+        continue;
+      }
+      ASSERT_TRUE(std::none_of(trace.begin(), write, syncs)) << *write;
+      const u64 from = torn ? write->size / 2 : 0;
+      Patch_File(file, write->offset + from,
+                 File_Text(box_ / ("before-" + dir) / file.filename(), write->offset + from,
+                           write->size - from));
+    }
+    Open_As_The_Service();
+    Expect_Kept(false, false, committed_);
+  }
+}
+
+// Stories for the packs of the ring's next turn, before or after those of its first.
+std::vector<Story> Next_Turn(bool after) {
+  std::vector<Story> stories = Generate_Stories(6, {.seed = 3, .takes = 0, .links = 0});
+  for (Story& story : stories) {
+    if (after) story.time.hour += 2;
+    story.seq += 30000;
+  }
+  return stories;
+}
+
+// A pack that the ring enters again holds the records and texts of its turn before, beyond its
+// count. Entered by this program, its table of text offsets names none of them; left by an older
+// program, the table names them still, and they are older than the stories of the pack before.
+// Either way, an open after a kill takes none of them for a story.
+TEST_F(Interrupted, APackEnteredAgainClaimsNoStoryOfItsTurnBefore) {
+  for (const bool older_program : {false, true}) {
+    SCOPED_TRACE(older_program ? "entered by an older program" : "entered by this one");
+    Restore();
+    const std::vector<Story> stories = Next_Turn(older_program);
+    In_Own_Process([&] {
+      Open_Database(Opening::Service);
+      for (size_t pack = 0; pack < 2; ++pack) {
+        Roll_Over();
+        Store_Stories(std::span(stories).subspan(pack * 2, 2));
+      }
+      Roll_Over();
+    });
+    ASSERT_EQ(Raw_Database(site_.Main()).Header(PACK).stor, 0U);
+    if (older_program) {
+      const Region table = Text_Offsets_Area(PACK);
+      const fs::path np = fs::path("main") / Db_File_Names[table.file];
+      Patch_File(site_.Home() / np, table.offset,
+                 File_Text(box_ / "before-main" / np.filename(), table.offset, table.size));
+    }
+    ASSERT_EQ(Exit_Status_Of([&] {
+                Open_Database(Opening::Service);
+                Store_Stories(std::span(stories).subspan(4));
+                const Interception disk({{.call = Call::Write, .effect = Effect::Signal}});
+                std::ignore = Save_Pack();
+              }),
+              128 + SIGKILL);
+    Open_As_The_Service();
+    const Raw_Database main(site_.Main());
+    EXPECT_THAT(main.Stories(PACK), IsEmpty());
+    EXPECT_THAT(Check(site_.Main()), IsEmpty());
   }
 }
 

@@ -121,7 +121,7 @@ TEST_F(PackSave, OfAPackMarkedHalfSavedKeepsTheMark) {
     for (const Traced_Call& call : disk.Trace()) {
       if (call.call == Call::Write) written.insert(fs::path(call.path).filename());
     }
-    EXPECT_THAT(written, ElementsAre("curperm.np", "fldbms.knt", "header.np"));
+    EXPECT_THAT(written, ElementsAre("curperm.np", "fldbms.knt", "header.np", "np0"));
   });
 }
 

@@ -278,10 +278,10 @@ TEST_F(Rollover, WritesTheDictionaryAndMovesTheRingWhileThePackIsMarked) {
         files.push_back(file);
       }
     }
-    ASSERT_GT(files.size(), 6U);
-    files.erase(files.begin() + 1, files.end() - 6);
+    ASSERT_GT(files.size(), 7U);
+    files.erase(files.begin() + 1, files.end() - 7);
     EXPECT_THAT(files, ElementsAre("header.np 1", "glob0.dic", "fldbms.knt", "header.np 1",
-                                   "header.np 2", "curperm.np", "header.np 1"));
+                                   "header.np 2", "np2", "curperm.np", "header.np 1"));
   });
 }
 
