@@ -70,9 +70,10 @@ int Load_Cur_Mem() {
   Reset_Text_Cache();
   if (const int rc = Read_Newest_Records(pack, CURPACK.cur_hdr->stor)) return Fail(rc);
   if (const int rc = Read_Pack_Tables(pack)) return Fail(rc);
-  // What the table names behind the pack's stories is for the open to store again, and no save's to
-  // write.
-  std::fill(CURPACK.text_offsets.begin() + CURPACK.cur_hdr->stor + 1, CURPACK.text_offsets.end(), 0);
+  // What the table names behind the pack's stories is for the open to store again, and for no save
+  // to write.
+  const auto behind = std::span(CURPACK.text_offsets).subspan(CURPACK.cur_hdr->stor + 1);
+  std::ranges::fill(behind, u16{0});
   if (const int rc = Vet_Cur_Area()) return rc;
   return Link_Subj_Chain();
 }

@@ -227,7 +227,9 @@ bool Store_Again(const Stored_Pack& stored, u16 story, Work_Buffers& work) {
   Is_Link_Story = false;
   const int rc = Process_Story(work.stybuf, hdr, record.take_links.prev, bitmap);
   if (rc < 0 || hdr.new_id != STORY_ID{stored.pack, story}) return false;
-  if (!stored.Is_Later(story) && !Bms_Test(stored.hdr.livebms, story)) Bms_Clear(CURPACK.cur_hdr->livebms, story);
+  if (!stored.Is_Later(story) && !Bms_Test(stored.hdr.livebms, story)) {
+    Bms_Clear(CURPACK.cur_hdr->livebms, story);
+  }
   return Release_Closed_Links() == DB_OK;
 }
 
@@ -258,10 +260,10 @@ int Store_All_Again(Stored_Pack& stored) {
   Storing_Again = again;
 
   Name_Lost_Stories(stored, kept);
-  Log_Msg(Format("Pack %u: %u of %u stories kept after an interruption, %u of them saved quickly",
-                 stored.pack, kept, stored.stories,
-                 std::max(kept, stored.hdr.stor) - stored.hdr.stor),
-          kept == stored.stories ? "INFO" : "WARNING");
+  Log_Msg(
+      Format("Pack %u: %u of %u stories kept after an interruption, %u of them saved quickly",
+             stored.pack, kept, stored.stories, std::max(kept, stored.hdr.stor) - stored.hdr.stor),
+      kept == stored.stories ? "INFO" : "WARNING");
   return DB_OK;
 }
 

@@ -45,10 +45,9 @@ int Save_Story_Index(Save_Kind kind) {
   const Region records = Records_Area(pack).Items<STORY_RECORD>(stories - unsaved, unsaved);
   // The table names the records, and follows them.
   return In_Each_Copy(Copies_Of(Table_Group::Stories, kind), [&](Copy copy) {
-    if (const int rc = unsaved == 0 ? DB_OK
-                                    : Write_Region(records, Bytes_Of(CURPACK.hdr_ring, unsaved), copy)) {
-      return rc;
-    }
+    const int records_rc =
+        unsaved == 0 ? DB_OK : Write_Region(records, Bytes_Of(CURPACK.hdr_ring, unsaved), copy);
+    if (records_rc != DB_OK) return records_rc;
     return Write_Region(Text_Offsets_Area(pack), Bytes_Of(CURPACK.text_offsets), copy);
   });
 }
