@@ -159,20 +159,6 @@ STORY_RECORD Described(const STORY_RECORD& record, u16 story) {
   return described;
 }
 
-// The EM/LNM parts go behind the part table, which is longer than the stored one, and the text
-// behind them.
-void Carry_Emlnm(const Emlnm_View& emlnm, STORY_PARTS& parts, Bytes stybuf) {
-  constexpr u16 SHIFT = sizeof(STORY_PARTS) - sizeof(PART_TABLE);
-  parts.emlnm1_off = emlnm.table.emlnm1_off + SHIFT;
-  parts.emlnm2_off = emlnm.table.emlnm2_off + SHIFT;
-  parts.emlnm3_off = emlnm.table.emlnm3_off + SHIFT;
-  parts.emlnm1_len = emlnm.table.emlnm1_len;
-  parts.emlnm2_len = emlnm.table.emlnm2_len;
-  parts.emlnm3_len = emlnm.table.emlnm3_len;
-  std::ranges::copy(emlnm.bytes.subspan(sizeof(PART_TABLE)), stybuf.begin() + sizeof parts);
-  parts.head_off = emlnm.bytes.size() + SHIFT;
-}
-
 // Expands the text and lays it out as Process_Story takes it in, with its EM/LNM parts while its
 // link is there to take them.
 bool Lay_Out(const STORY_RECORD& record, Const_Bytes stored, bool temporary, bool linked,
@@ -217,14 +203,17 @@ bool Store_Again(const Stored_Pack& stored, u16 story, Work_Buffers& work) {
   const bool brought_bitmap =
       link != Saved_Links.end() && link->second.bitmap && Emlnm_Of(Tail_Of(*text)).has_value();
   const STORY_BMS* bitmap = brought_bitmap ? &*link->second.bitmap : nullptr;
-  // A later story was live, and the feed's rules of what is temporary are not at hand.
-  const bool temporary = !stored.Is_Later(story) && Bms_Test(stored.hdr.tempbms, story);
+  // Of a later story the disk does not say whether it was temporary, unless it is a link's story,
+  // which always is; and it was live.
+  const bool temporary = stored.Is_Later(story) ? Is_Generated_Link_Story(record, true)
+                                                : Bms_Test(stored.hdr.tempbms, story);
   if (!Lay_Out(Described(record, story), *text, temporary, bitmap != nullptr, work.stybuf,
                work.text)) {
     return false;
   }
   NEW_STORY_HDR hdr = Stored_Story_Header(record);
-  Is_Link_Story = false;
+  // A link's story was stored as one: its words are not indexed, and it joins no link.
+  Is_Link_Story = Is_Generated_Link_Story(record, temporary);
   const int rc = Process_Story(work.stybuf, hdr, record.take_links.prev, bitmap);
   if (rc < 0 || hdr.new_id != STORY_ID{stored.pack, story}) return false;
   if (!stored.Is_Later(story) && !Bms_Test(stored.hdr.livebms, story)) {
@@ -252,12 +241,14 @@ int Store_All_Again(Stored_Pack& stored) {
   }
   const bool coding = std::exchange(New_Subject_Coding, stored.hdr.format == New_Pack_Format);
   const bool again = std::exchange(Storing_Again, true);
+  const bool link_story = Is_Link_Story;
   u16 kept = stored.first;
   // A story behind one that is lost would take its number, and its takes and links would point
   // astray.
   while (kept < stored.stories && Store_Again(stored, kept, work)) ++kept;
   New_Subject_Coding = coding;
   Storing_Again = again;
+  Is_Link_Story = link_story;
 
   Name_Lost_Stories(stored, kept);
   Log_Msg(

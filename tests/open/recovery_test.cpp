@@ -7,7 +7,10 @@
 #include <map>
 #include <set>
 
+#include "format/keys.h"
 #include "format/layout.h"
+#include "ingest/process_story.h"
+#include "ingest/reading/story_layout.h"
 #include "platform/host/console.h"
 #include "rollover/pack_save.h"
 #include "rollover/rollover.h"
@@ -509,6 +512,54 @@ TEST_F(Interrupted, APackEnteredAgainClaimsNoStoryOfItsTurnBefore) {
     EXPECT_THAT(main.Stories(PACK), IsEmpty());
     EXPECT_THAT(Check(site_.Main()), IsEmpty());
   }
+}
+
+// A story that lists the takes of a link, as a clean-up that keeps them stores one: temporary, and
+// not indexed.
+void Store_Link_Story(u8 feed) {
+  STORY_RECORD record = Blank_Story_Record();
+  record.story_time = Last_Story_Hdr.story_time;
+  record.headline = {};
+  std::ranges::copy(std::string_view("LINK STORY: ZYGOMAX TAKES"), record.headline.begin());
+  record.feedId = feed;
+  record.prf_hits = {};
+  record.date = record.story_time.Date();
+  record.name_key = Make_Key11(feed, NONE);
+  record.take_ref = record.take_key = 0;
+  record.link_key = {};
+  std::vector<u8> stybuf(STYBUF_SIZE);
+  STORY_PARTS parts{};
+  parts.head_off = sizeof parts;
+  Store(stybuf, 0, parts);
+  const std::string_view text = "LINK STORY: ZYGOMAX TAKES\r\n\r\nZYGOMAX QUORBLE FRINDLE\r\n";
+  ASSERT_EQ(Lay_Out_Stored_Story(record, text, true, stybuf), 0);
+  NEW_STORY_HDR hdr = Stored_Story_Header(record);
+  Is_Link_Story = true;
+  EXPECT_EQ(Process_Story(stybuf, hdr, NO_STORY, nullptr), 0);
+  Is_Link_Story = false;
+}
+
+// A save cut short just before its last mark leaves every table written. A link's story that the
+// pack held comes back as one: temporary, and with no word in the index.
+TEST_F(Interrupted, AndALinksStoryIsStoredAgainAsOne) {
+  In_Own_Process([&] {
+    Open_Database(Opening::Service);
+    Store_Link_Story(stories_.front().feed);
+    Store_Stories(std::span(stories_).subspan(BEFORE + committed_, 3));
+    ASSERT_EQ(Save_Pack(), 0);
+  });
+  Copy_Directory(site_.Main(), box_ / "clean");
+  const Raw_Database clean(box_ / "clean");
+  ASSERT_TRUE(clean.Stories(PACK).at(committed_).temporary);
+  ASSERT_EQ(clean.Words(PACK).local.count("QUORBLE"), 0U);
+
+  Poke<u8>(site_.Main() / "header.np", PACK * sizeof(PACK_HDR), PACK_BEING_SAVED);
+  Open_As_The_Service();
+  const Raw_Database main(site_.Main());
+  EXPECT_EQ(main.Header(PACK).state, PACK_COMPLETE);
+  Expect_Same(main.Stories(PACK), clean.Stories(PACK));
+  EXPECT_EQ(Findings_Of(main, committed_ + 4), Findings_Of(clean, committed_ + 4));
+  EXPECT_THAT(Check(site_.Main()), IsEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Of, Every_Write, testing::Values(0, 1), [](const auto& param) {
