@@ -514,6 +514,31 @@ TEST_F(Interrupted, APackEnteredAgainClaimsNoStoryOfItsTurnBefore) {
   }
 }
 
+// The first stories of a pack that the ring has just entered, once a quick save has written them.
+TEST_F(Interrupted, AndSoAreThoseThatAQuickSaveWroteInAPackJustEntered) {
+  std::vector<Story> stories = Generate_Stories(Hdr_Ring_Size + 2, {.seed = 3, .takes = 0});
+  for (Story& story : stories) {
+    ++story.time.day;
+    story.seq += 30000;
+  }
+  ASSERT_EQ(Exit_Status_Of([&] {
+              Open_Database(Opening::Service);
+              Roll_Over();
+              Store_Stories(stories);
+              const Interception disk({{.call = Call::Write, .effect = Effect::Signal}});
+              std::ignore = Save_Pack();
+            }),
+            128 + SIGKILL);
+  Open_As_The_Service();
+  const Raw_Database main(site_.Main());
+  const std::vector<Raw_Story> kept = main.Stories(PACK + 1);
+  ASSERT_EQ(kept.size(), size_t(Hdr_Ring_Size));
+  for (size_t story = 0; story < kept.size(); ++story) {
+    EXPECT_EQ(kept[story].headline, stories[story].headline) << story;
+  }
+  EXPECT_THAT(Check(site_.Main()), IsEmpty());
+}
+
 // A story that lists the takes of a link, as a clean-up that keeps them stores one: temporary, and
 // not indexed.
 void Store_Link_Story(u8 feed) {
