@@ -9,6 +9,7 @@
 
 #include "platform/host/console.h"
 #include "ratios/queries.h"
+#include "ratios/recovery.h"
 #include "ratios/saves.h"
 #include "support/stories/generator.h"
 #include "support/stories/writer.h"
@@ -28,9 +29,10 @@ struct Plan {
   u16 most_packs;
   int rounds;
   size_t queries;
+  size_t full_pack;  // more stories than a pack holds
 };
-constexpr Plan FULL_PLAN{10'000, 16, 48, MAX_PACKS, 9, 500};
-constexpr Plan QUICK_PLAN{100, 2, 2, 4, 1, 10};
+constexpr Plan FULL_PLAN{10'000, 16, 48, MAX_PACKS, 9, 500, MAX_STORIES + 1};
+constexpr Plan QUICK_PLAN{100, 2, 2, 4, 1, 10, 50};
 
 // Standard output is left to the library's own console lines.
 FILE* Report = nullptr;
@@ -156,6 +158,18 @@ void Compare_Saves(const fs::path& dir, std::span<const Story> stories, const Pl
   Report_Cost(Format("roll-over, %zu stories, with the syncs", per_pack), figures.rollover);
 }
 
+// The service's open of a pack that a save left marked, beside the same open of the pack complete.
+void Compare_Opens(const fs::path& dir, const Plan& plan) {
+  const Installation site(dir / "opens", {.packs = 3});
+  const std::vector<Story> stories = Lasting_Stories(plan.full_pack);
+  const Open_Figures figures = Time_Recovering_Open(site, stories, plan.rounds);
+  std::fprintf(Report, "%-42s %7.1f ms  %-22s %7.1f ms  %+5.1f ms\n",
+               Format("open, recovering %zu stories", figures.stories).c_str(),
+               figures.open.ours * 1e3, "the pack complete", figures.open.theirs * 1e3,
+               (figures.open.ours - figures.open.theirs) * 1e3);
+  std::fflush(Report);
+}
+
 void Measure_All(const fs::path& dir, std::span<const Story> stories, const Plan& plan) {
   const Installation site(dir / "site", {.packs = plan.packs});
   Fill_Without_Holes(site, stories);
@@ -165,6 +179,7 @@ void Measure_All(const fs::path& dir, std::span<const Story> stories, const Plan
                "SQLite, FTS5, backup", seconds, 1.0);
   Compare_Copies(site, plan);
   Compare_Saves(dir, stories, plan);
+  Compare_Opens(dir, plan);
   Compare_Run_Lengths(dir, plan);
   Report_Memory(dir, plan.packs, GROWTH * plan.stories / 2, 32);
   Report_Memory(dir, plan.most_packs, GROWTH * plan.stories, 64);

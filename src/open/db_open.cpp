@@ -10,6 +10,7 @@
 #include "open/backup_marks.h"
 #include "open/load_cur.h"
 #include "open/load_perm.h"
+#include "open/recover_pack.h"
 #include "rollover/new_pack.h"
 #include "rollover/write_threads.h"
 #include "storage/damage.h"
@@ -121,6 +122,7 @@ int Db_Open(bool no_server) {
   if (const int rc = Open_All_Files(no_server)) return rc;
   if (const int rc = Read_Db_Header()) return rc;
   if (const int rc = Alloc_Db_Mem()) return rc;
+  Keep_Interrupted_Saves = !no_server;
   if (const int rc = Load_All_Db_Mem()) return rc;
   Reset_Unfinished_Packs();
   if (const int rc = Alloc_Lzw_Tables()) return rc;
@@ -129,6 +131,7 @@ int Db_Open(bool no_server) {
   if (no_server) Backup_On = false;
   Sync_Marks = !no_server;
   if (Backup_On) Start_Mirror();
+  if (const int rc = Recover_Interrupted_Save()) return rc;
   return !no_server && App_Id == APP_SERVER ? Sync_User_Data() : DB_OK;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ingest/terms/subject_index.h"
+#include "open/recover_pack.h"
 #include "open/vet_cur.h"
 #include "rollover/new_pack.h"
 #include "storage/story_store.h"
@@ -60,6 +61,7 @@ int Read_Pack_Tables(u16 pack) {
 int Load_Cur_Mem() {
   const u16 pack = CURPACK.cur_packid;
   if (!Pack_Hdrs[pack].Holds_Stories()) {
+    Note_Saved_Links();
     Start_New_Pack(pack);
     return DB_OK;
   }
@@ -68,6 +70,10 @@ int Load_Cur_Mem() {
   Reset_Text_Cache();
   if (const int rc = Read_Newest_Records(pack, CURPACK.cur_hdr->stor)) return Fail(rc);
   if (const int rc = Read_Pack_Tables(pack)) return Fail(rc);
+  // What the table names behind the pack's stories is for the open to store again, and for no save
+  // to write.
+  const auto behind = std::span(CURPACK.text_offsets).subspan(CURPACK.cur_hdr->stor + 1);
+  std::ranges::fill(behind, u16{0});
   if (const int rc = Vet_Cur_Area()) return rc;
   return Link_Subj_Chain();
 }

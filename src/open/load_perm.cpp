@@ -3,6 +3,7 @@
 #include "bitmaps/count_files.h"
 #include "bitmaps/user_maps.h"
 #include "format/word_block.h"
+#include "open/recover_pack.h"
 #include "storage/damage.h"
 #include "storage/files/transfer.h"
 #include "storage/tables/cur_area.h"
@@ -22,6 +23,7 @@ int Load_Headers() {
   if (const int rc = Load_Table(All_Headers(npacks), Pack_Hdrs)) return rc;
   for (u16 pack = 0; pack < npacks; ++pack) {
     PACK_HDR& hdr = Pack_Hdrs[pack];
+    Note_Pack_Header(pack, hdr);
     if (!hdr.Holds_Stories()) {
       // The pack is about to be reset. Until then its counters must not size anything.
       hdr.syms = hdr.subj = hdr.gwrd = hdr.lwrd = hdr.lbyte = 0;

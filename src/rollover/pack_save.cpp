@@ -45,16 +45,27 @@ int Write_Ring(Copy copy) {
   return Write_Durably(RING_POSITION_PLACE, Bytes_Of(position), copy);
 }
 
-// The header of the pack that has become current, then the ring's position that names it. The
-// header's sync brings all that came before to the disk, the dictionary too.
+// The header of the pack that has become current, its empty table of text offsets, then the ring's
+// position that names it. The header's sync brings all that came before to the disk, the
+// dictionary too.
 int Move_Ring(Copy copy) {
   if (const int rc = Write_Mark(CURPACK.cur_packid, copy)) return rc;
+  if (const int rc = Empty_Text_Offsets(copy)) return rc;
+  if (const int rc = Sync_Copy(copy)) return rc;
   return Write_Ring(copy);
+}
+
+// The header of a pack that a roll-over has converted, before the ring moves on. The ring's sync
+// brings it to the disk, and an open that finds the ring moved takes it for complete.
+int Mark_Closed(u16 pack, Copy copy) {
+  Pack_Hdrs[pack].state = PACK_CLOSED;
+  return Write_Region(Header_Slot(pack), Bytes_Of(Pack_Hdrs[pack]), copy);
 }
 
 // Main's part of a pack that has become current: the ring moves there, and only then is the pack
 // before it marked complete.
 int Enter_Main_Pack(Copy copy, std::optional<u16> closed) {
+  if (const int rc = closed ? Mark_Closed(*closed, copy) : DB_OK) return rc;
   if (const int rc = Move_Ring(copy)) return rc;
   return closed ? Mark_Complete(*closed, copy) : DB_OK;
 }
@@ -141,11 +152,15 @@ int Save_Pack(Save_Kind kind) {
 
 int Enter_New_Pack(u16 closed) { return Save_Empty_Pack(Save_Kind::Shared, closed); }
 
+int Empty_Text_Offsets(Copy copy) {
+  return Write_Region(Text_Offsets_Area(CURPACK.cur_packid), Bytes_Of(CURPACK.text_offsets), copy);
+}
+
 int Quick_Save_Current_Pack() {
+  const int texts_rc = Main_Result(Flush_Text_Buffer(Save_Kind::Shared));
   Start_Job(JOB_STORY_INDEX, Save_Kind::Shared);
   const int index_rc = Main_Result(Await_Job(JOB_STORY_INDEX));
-  if (const int rc = Main_Result(Flush_Text_Buffer(Save_Kind::Shared))) return rc;
-  return index_rc;
+  return texts_rc != DB_OK ? texts_rc : index_rc;
 }
 
 int Save_Src_Knt(Copies copies) {

@@ -30,7 +30,14 @@ namespace karvelon {
 // the header lacks the new pack. The Backup's np file of the closed pack is closed on the way.
 [[nodiscard]] int Enter_New_Pack(u16 closed);
 
-// Writes the story records of the ring and the cached texts. It must run whenever the pack's count
+// The table of text offsets of a pack that holds no stories, which Start_New_Pack emptied. Main has
+// it on the disk before its ring names the pack, and the Backup once its file for the pack is open:
+// no story of the pack's turn before stays there for an open to take for one that a quick save
+// wrote.
+[[nodiscard]] int Empty_Text_Offsets(Copy copy);
+
+// Writes the cached texts, then the story records of the ring and the table of text offsets, which
+// so names nothing that is not on the disk before it. It must run whenever the pack's count
 // of stories reaches a multiple of Hdr_Ring_Size, or the next stories overwrite unsaved records.
 [[nodiscard]] int Quick_Save_Current_Pack();
 

@@ -99,7 +99,11 @@ int Switch_Packs() {
   if (CURPACK.oldest_packid == next) CURPACK.oldest_packid = Pack_After(next);
   Start_New_Pack(next);
   if (const int rc = Main_Result(Enter_New_Pack(closed))) return rc;
-  if (Backup_On) std::ignore = Open_Backup_Cur_Np(next);
+  if (Backup_On) {
+    std::ignore = Open_Backup_Cur_Np(next);
+    // A Backup that lacks the new pack takes it afresh once the ring reuses it.
+    if (!Backup_Is_Behind()) std::ignore = Empty_Text_Offsets(Copy::Backup);
+  }
 
   Mark_Word_Dumps("================");
   if (const int rc = Copy_Work_Lgdict(closed)) return rc;

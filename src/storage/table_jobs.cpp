@@ -43,12 +43,12 @@ int Save_Story_Index(Save_Kind kind) {
   const u16 stories = CURPACK.cur_hdr->stor;
   const size_t unsaved = stories == 0 ? 0 : (stories - 1) % Hdr_Ring_Size + 1;
   const Region records = Records_Area(pack).Items<STORY_RECORD>(stories - unsaved, unsaved);
+  // The table names the records, and follows them.
   return In_Each_Copy(Copies_Of(Table_Group::Stories, kind), [&](Copy copy) {
-    if (const int rc =
-            Write_Region(Text_Offsets_Area(pack), Bytes_Of(CURPACK.text_offsets), copy)) {
-      return rc;
-    }
-    return unsaved == 0 ? DB_OK : Write_Region(records, Bytes_Of(CURPACK.hdr_ring, unsaved), copy);
+    const int records_rc =
+        unsaved == 0 ? DB_OK : Write_Region(records, Bytes_Of(CURPACK.hdr_ring, unsaved), copy);
+    if (records_rc != DB_OK) return records_rc;
+    return Write_Region(Text_Offsets_Area(pack), Bytes_Of(CURPACK.text_offsets), copy);
   });
 }
 

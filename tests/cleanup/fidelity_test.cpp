@@ -306,7 +306,8 @@ TEST(Fidelity, AStoryThatTheDiskRefusesEndsTheRunAndMainIsRecovered) {
   }
   const Site site(stories);
   site.Remember("old");
-  const Run_Result run = site.Run({.faults = {{Call::Write, "main/np0"}}});
+  // The first write of np0 empties the pack's table of text offsets as the range is emptied.
+  const Run_Result run = site.Run({.faults = {{Call::Write, "main/np0", 2}}});
   ASSERT_TRUE(run.struck);
   EXPECT_EQ(run.status, 1) << run.output;
   EXPECT_THAT(site.Log(), IsSupersetOf({"ERROR: Process_Story failed <rc=-5>", "Recover Begins",

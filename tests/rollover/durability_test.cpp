@@ -22,7 +22,7 @@ using testing::IsEmpty;
 
 // What a write is to an open that finds it after a power cut. The header of the pack that becomes
 // current only empties it; the ring's position that names it then vouches for all that came
-// before, the new header included.
+// before, the new header included, and the closed pack's header that was written before it.
 enum class Mark : u8 { None, Being_Saved, Ring, New_Header, Complete };
 using Marks = std::set<Mark>;
 
@@ -62,7 +62,9 @@ Mark Mark_Of(const Traced_Call& write, const Copy_On_Disk& copy, u16 pack, bool 
   if (write.offset == 0 && write.size == npacks * sizeof(PACK_HDR)) return Mark::Complete;
   EXPECT_EQ(write.size, sizeof(PACK_HDR));
   if (write.offset == Header_Slot(pack).offset) {
-    return copy.written.contains(Mark::Being_Saved) ? Mark::Complete : Mark::Being_Saved;
+    if (!copy.written.contains(Mark::Being_Saved)) return Mark::Being_Saved;
+    const bool closed = rolls_over && !copy.written.contains(Mark::New_Header);
+    return closed ? Mark::None : Mark::Complete;
   }
   EXPECT_TRUE(rolls_over && write.offset == Header_Slot(Pack_After(pack)).offset)
       << "a header of another pack";

@@ -81,13 +81,16 @@ TEST_F(PackSave, ThatFailsLeavesTheMarkAndCanBeTriedAgain) {
 
 // Opened for the service, a save whose tables do not all reach Main's disk has failed, and leaves
 // its mark. Of an empty pack it writes the ring's position, and has it on the disk in each copy.
-TEST_F(PackSave, FailsWhenAFileOfMainCannotBeSyncedAndSyncsTheRingOfAnEmptyPack) {
+TEST_F(PackSave, FailsWhenAFileOfMainCannotBeSynced) {
   With_Stories(30, [&] {
     const Interception disk({{Call::Sync, "main/subj.idx"}});
     EXPECT_EQ(Save_Pack(), -5);
     EXPECT_TRUE(disk.Struck());
     EXPECT_EQ(State_On_Disk(), PACK_BEING_SAVED);
   });
+}
+
+TEST_F(PackSave, SyncsTheRingOfAnEmptyPack) {
   With_Stories(0, [&] {
     const Interception disk;
     ASSERT_EQ(Save_Pack(), 0);
@@ -148,7 +151,7 @@ TEST_F(PackSave, OfAPackMarkedHalfSavedKeepsTheMark) {
     for (const Traced_Call& call : disk.Trace()) {
       if (call.call == Call::Write) written.insert(fs::path(call.path).filename());
     }
-    EXPECT_THAT(written, ElementsAre("curperm.np", "fldbms.knt", "header.np"));
+    EXPECT_THAT(written, ElementsAre("curperm.np", "fldbms.knt", "header.np", "np0"));
   });
 }
 

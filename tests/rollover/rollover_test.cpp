@@ -279,10 +279,10 @@ TEST_F(Rollover, WritesTheDictionaryAndMovesTheRingWhileThePackIsMarked) {
         files.push_back(file);
       }
     }
-    ASSERT_GT(files.size(), 6U);
-    files.erase(files.begin() + 1, files.end() - 5);
-    EXPECT_THAT(files, ElementsAre("header.np 1", "glob0.dic", "fldbms.knt", "header.np 2",
-                                   "curperm.np", "header.np 1"));
+    ASSERT_GT(files.size(), 7U);
+    files.erase(files.begin() + 1, files.end() - 7);
+    EXPECT_THAT(files, ElementsAre("header.np 1", "glob0.dic", "fldbms.knt", "header.np 1",
+                                   "header.np 2", "np2", "curperm.np", "header.np 1"));
   });
 }
 
@@ -309,7 +309,7 @@ TEST_F(Rollover, GivesTheCodeOfAnyWriteOfMainsThatFailsAndLeavesNothingRunningOr
       Expect_All_At_Rest();
       // The first write sets Main's mark. Only Main's failures leave it: the Backup's stop nothing.
       const bool marked = i != 0 && on_main;
-      EXPECT_EQ(Peek<u8>(site_.Main() / "header.np", sizeof(PACK_HDR)), marked);
+      EXPECT_EQ(Peek<u8>(site_.Main() / "header.np", sizeof(PACK_HDR)) != PACK_COMPLETE, marked);
     }
   });
 }

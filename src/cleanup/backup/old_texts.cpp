@@ -4,26 +4,13 @@
 
 #include "cleanup/timing.h"
 #include "format/stored_story.h"
+#include "ingest/reading/story_layout.h"
 #include "platform/host/console.h"
 #include "storage/settings.h"
 #include "storage/status.h"
 
 namespace karvelon {
 namespace {
-
-// Puts the parts behind the new table, which is longer than the stored one, and the text's place
-// behind them.
-void Carry_Emlnm(const Emlnm_View& emlnm, STORY_PARTS& parts, Bytes stybuf) {
-  constexpr u16 SHIFT = sizeof(STORY_PARTS) - sizeof(PART_TABLE);
-  parts.emlnm1_off = emlnm.table.emlnm1_off + SHIFT;
-  parts.emlnm2_off = emlnm.table.emlnm2_off + SHIFT;
-  parts.emlnm3_off = emlnm.table.emlnm3_off + SHIFT;
-  parts.emlnm1_len = emlnm.table.emlnm1_len;
-  parts.emlnm2_len = emlnm.table.emlnm2_len;
-  parts.emlnm3_len = emlnm.table.emlnm3_len;
-  std::ranges::copy(emlnm.bytes.subspan(sizeof(PART_TABLE)), stybuf.begin() + sizeof parts);
-  parts.head_off = emlnm.bytes.size() + SHIFT;
-}
 
 // What is stored behind a text is of use only while the story's link is still in the table.
 int Settle_Tail(const Old_Packs& old, STORY_ID id, Const_Bytes tail, STORY_PARTS& parts,

@@ -58,11 +58,4 @@ void Make_Link_Story_Header(Story_In_Hand& story) {
   std::ranges::copy(text, story.text_buf.begin());
 }
 
-bool Is_Generated_Link_Story(const STORY_RECORD& record, bool temporary) {
-  return temporary && Split_Key11(record.name_key).seq == NONE &&
-         Headline_Text(record.headline).starts_with(LINK_STORY_PREFIX) &&
-         record.link_key == Link_Key{} && record.take_ref == 0 &&
-         Split_Key11(record.take_key).seq == 0;
-}
-
 }  // namespace karvelon

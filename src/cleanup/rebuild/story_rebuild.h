@@ -2,6 +2,7 @@
 #pragma once
 
 #include "cleanup/story_in_hand.h"
+#include "ingest/reading/story_layout.h"  // Is_Generated_Link_Story
 
 namespace karvelon {
 
@@ -11,9 +12,5 @@ namespace karvelon {
 
 // Takes in hand the story that Make_Link_Story has just written, ready for Make_Stybuf.
 void Make_Link_Story_Header(Story_In_Hand& story);
-
-// Whether a stored story is one that Make_Link_Story_Header once made. A feed may send any
-// headline, but its stories bear a sequence number and the template's empty fields seldom.
-bool Is_Generated_Link_Story(const STORY_RECORD& record, bool temporary);
 
 }  // namespace karvelon

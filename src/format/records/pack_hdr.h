@@ -12,6 +12,9 @@ namespace karvelon {
 // The state is the commit mark of a save: a pack found marked at the next open loses its stories.
 constexpr u8 PACK_COMPLETE = 0;
 constexpr u8 PACK_BEING_SAVED = 1;
+// A roll-over has converted the pack and is about to move the ring on. Once the ring has left the
+// pack, it is complete; until then it is one that is being saved.
+constexpr u8 PACK_CLOSED = 2;
 
 // The format says which table gave the pack's subject codes.
 constexpr u8 OLD_PACK_FORMAT = 7;  // the built-in one

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "format/keys.h"
+#include "ingest/links/link_story.h"
 #include "ingest/parse/story_text.h"
 #include "ingest/story_state.h"
 #include "ingest/words/word.h"
@@ -187,6 +188,25 @@ int Lay_Out_Stored_Story(const STORY_RECORD& record, std::string_view text, bool
   Lay_Out_Text(text, stybuf, parts);
   Store(stybuf, 0, parts);
   return DB_OK;
+}
+
+void Carry_Emlnm(const Emlnm_View& emlnm, STORY_PARTS& parts, Bytes stybuf) {
+  constexpr u16 SHIFT = sizeof(STORY_PARTS) - sizeof(PART_TABLE);
+  parts.emlnm1_off = emlnm.table.emlnm1_off + SHIFT;
+  parts.emlnm2_off = emlnm.table.emlnm2_off + SHIFT;
+  parts.emlnm3_off = emlnm.table.emlnm3_off + SHIFT;
+  parts.emlnm1_len = emlnm.table.emlnm1_len;
+  parts.emlnm2_len = emlnm.table.emlnm2_len;
+  parts.emlnm3_len = emlnm.table.emlnm3_len;
+  std::ranges::copy(emlnm.bytes.subspan(sizeof(PART_TABLE)), stybuf.begin() + sizeof parts);
+  parts.head_off = emlnm.bytes.size() + SHIFT;
+}
+
+bool Is_Generated_Link_Story(const STORY_RECORD& record, bool temporary) {
+  return temporary && Split_Key11(record.name_key).seq == NONE &&
+         Headline_Text(record.headline).starts_with(LINK_STORY_PREFIX) &&
+         record.link_key == Link_Key{} && record.take_ref == 0 &&
+         Split_Key11(record.take_key).seq == 0;
 }
 
 }  // namespace karvelon

@@ -5,6 +5,7 @@
 
 #include "format/limits.h"
 #include "format/records/story.h"
+#include "format/stored_story.h"
 
 namespace karvelon {
 
@@ -38,5 +39,13 @@ NEW_STORY_HDR Stored_Story_Header(const STORY_RECORD& record);
 // Gives DB_FAILED for a text that does not fit. `text` lies outside `stybuf`.
 [[nodiscard]] int Lay_Out_Stored_Story(const STORY_RECORD& record, std::string_view text,
                                        bool temporary, Bytes stybuf);
+
+// Takes a stored EM/LNM block into the part table `parts` of `stybuf`: its parts go behind the
+// table, which is longer than the stored one, and the text's place, `head_off`, behind them.
+void Carry_Emlnm(const Emlnm_View& emlnm, STORY_PARTS& parts, Bytes stybuf);
+
+// Whether a stored story is one that Make_Link_Story_Header once made. A feed may send any
+// headline, but its stories bear a sequence number and the template's empty fields seldom.
+bool Is_Generated_Link_Story(const STORY_RECORD& record, bool temporary);
 
 }  // namespace karvelon

@@ -1,0 +1,32 @@
+// What the open does for a save that was cut short. The tables that a save writes may then be half
+// old and half new, but each story's record and text were written once, and stay as they were
+// written. So the pack is started afresh, as before, and its stories are stored again from their
+// records and texts, in their order and under their numbers, as storing first stored them. The
+// stories that quick saves wrote behind the last full save are stored again so too, on top of the
+// pack that it left.
+#pragma once
+
+#include "format/records/pack_hdr.h"
+
+namespace karvelon {
+
+// Set by an open for the service before the headers are loaded. The clean-up, which opens without
+// the mirror, has a way back of its own.
+inline bool Keep_Interrupted_Saves = false;
+
+// Called by the load of the headers with each pack's header as the disk has it. Of the current
+// pack, it keeps a copy of a header that is marked and names stories. The pack before, if the
+// roll-over that closed it moved the ring on before marking it complete, it takes for complete.
+void Note_Pack_Header(u16 pack, PACK_HDR& hdr);
+
+// Called by the load of the current pack before it starts a noted pack afresh: notes what the
+// links saved with the pack know of its stories, which their records learn only later.
+void Note_Saved_Links();
+
+// Stores the noted stories again, or those that the current pack's table of text offsets names
+// behind its own, once the save threads run, and then saves the pack in full. A story that cannot
+// be stored again, and those behind it, are named in DB.LOG. Marks the pack before complete, if it
+// was taken so. Gives DB_FAILED with db_errno set.
+[[nodiscard]] int Recover_Interrupted_Save();
+
+}  // namespace karvelon

@@ -1,0 +1,595 @@
+// What the service's open makes of a full save or a roll-over that was cut short: it keeps every
+// story that the saves before had committed, and those behind them whose record and text reached
+// the disk, each as storing gave it.
+#include <gmock/gmock.h>
+#include <sys/mman.h>
+
+#include <map>
+#include <set>
+
+#include "format/keys.h"
+#include "format/layout.h"
+#include "ingest/process_story.h"
+#include "ingest/reading/story_layout.h"
+#include "platform/host/console.h"
+#include "rollover/pack_save.h"
+#include "rollover/rollover.h"
+#include "storage/tables/cur_area.h"
+#include "support/checker/check.h"
+#include "support/checker/raw_database.h"
+#include "support/faults/faults.h"
+#include "support/sandbox.h"
+#include "support/stories/generator.h"
+#include "support/stories/writer.h"
+
+namespace karvelon::test {
+namespace {
+
+using testing::HasSubstr;
+using testing::IsEmpty;
+
+// A ring of three: pack 0 closed, and pack 1 current with stories that a full save committed.
+constexpr u16 PACK = 1;
+constexpr size_t BEFORE = 30;
+
+struct Pack_Size {
+  size_t committed;
+  size_t later;  // stored after the save, and then saved by the operation
+};
+
+struct Operation {
+  const char* name;
+  int (*run)();
+};
+const std::array<Operation, 2> OPERATIONS{{
+    {"full save", [] { return Save_Pack(); }},
+    {"roll-over", Rollover_Pack},
+}};
+
+template <class Map, class Keep>
+Map Filtered(const Map& map, Keep keep) {
+  Map kept;
+  for (const auto& [key, entries] : map) {
+    auto left = entries;
+    std::erase_if(left, [&](const auto& entry) { return !keep(entry); });
+    if (!left.empty()) kept.emplace(key, std::move(left));
+  }
+  return kept;
+}
+
+// What a search of the pack finds among its first `kept` stories. A word that is the pack's own
+// while it is current may be a global one once it is closed.
+struct Findings {
+  std::map<u16, Raw_Postings> core;
+  std::map<std::string, Raw_Postings> words;
+  std::map<u32, Members> symbols;
+  std::map<u16, Members> subjects;
+  bool operator==(const Findings&) const = default;
+};
+
+Findings Findings_Of(const Raw_Database& db, size_t kept) {
+  const auto in_posting = [&](const Raw_Posting& posting) { return posting.story < kept; };
+  const auto in_members = [&](u16 story) { return story < kept; };
+  const Raw_Words words = db.Words(PACK);
+  auto all_words = words.global;
+  for (const auto& [word, postings] : words.local) all_words[word] = postings;
+  return {Filtered(words.core, in_posting), Filtered(all_words, in_posting),
+          Filtered(db.Symbols(PACK), in_members), Filtered(db.Subjects(PACK), in_members)};
+}
+
+// A link that the committed save found open, and that a later story joins: until the link is
+// released, its stories' records do not know of it.
+std::vector<Story> With_Open_Link(std::vector<Story> stories, size_t committed) {
+  Story& first = stories.at(BEFORE + committed - 2);
+  Story& second = stories.at(BEFORE + committed + 3);
+  first.link_key = second.link_key = "OPEN";
+  first.continued = second.continued = true;
+  second.feed = first.feed;
+  first.link_bitmap = STORY_BMS{};
+  Bms_Set(*first.link_bitmap, 7);
+  first.emlnm = {"EM PART", "LNM PART", "THIRD PART"};
+  return stories;
+}
+
+// The EM/LNM block of a story stored again keeps its parts, but copies a part table of the new
+// layout.
+constexpr size_t EMLNM_HEAD = 90;
+
+bool Same_Story(Raw_Story story, Raw_Story wanted) {
+  if (story.tail.size() != wanted.tail.size()) return false;
+  if (story.tail.size() > EMLNM_HEAD) {
+    story.tail.erase(0, EMLNM_HEAD);
+    wanted.tail.erase(0, EMLNM_HEAD);
+  }
+  return story == wanted;
+}
+
+// Of a story that only a quick save wrote, the disk has no word of whether it was temporary; and
+// the links that closed after it have not been released.
+Raw_Story As_Quick_Saved(Raw_Story story) {
+  story.temporary = false;
+  story.link_refs = {};
+  story.record.clear();
+  return story;
+}
+
+void Expect_Same(std::span<const Raw_Story> stories, std::span<const Raw_Story> wanted,
+                 size_t committed = SIZE_MAX) {
+  ASSERT_EQ(stories.size(), wanted.size());
+  for (size_t story = 0; story < stories.size(); ++story) {
+    const bool whole = story < committed;
+    EXPECT_TRUE(whole ? Same_Story(stories[story], wanted[story])
+                      : Same_Story(As_Quick_Saved(stories[story]), As_Quick_Saved(wanted[story])))
+        << "story " << story << ", " << wanted[story].headline;
+  }
+}
+
+// The databases before the operation, after it ran clean, and where it may be cut off.
+class Interrupted : public testing::Test {
+ protected:
+  explicit Interrupted(Pack_Size size = {40, 25})
+      : committed_(size.committed),
+        later_(size.later),
+        stories_(With_Open_Link(Generate_Stories(BEFORE + committed_ + later_), committed_)) {
+    In_Own_Process([&] {
+      Open_Database(Opening::Service);
+      Store_Stories(std::span(stories_).first(BEFORE));
+      Roll_Over();
+      Store_Stories(std::span(stories_).subspan(BEFORE, committed_));
+      ASSERT_EQ(Save_Pack(), 0);
+    });
+    Keep("before");
+    auto* const shared =
+        ::mmap(nullptr, sizeof(size_t), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared == MAP_FAILED) throw std::bad_alloc();
+    operation_begins_ = static_cast<size_t*>(shared);
+  }
+  ~Interrupted() override { ::munmap(operation_begins_, sizeof(size_t)); }
+
+  // Keeps both databases under a name, and puts them back.
+  void Keep(const std::string& name) const {
+    Copy_Directory(site_.Main(), box_ / (name + "-main"));
+    Copy_Directory(site_.Backup(), box_ / (name + "-backup"));
+  }
+  void Put_Back(const std::string& name) const {
+    Copy_Directory(box_ / (name + "-main"), site_.Main());
+    Copy_Directory(box_ / (name + "-backup"), site_.Backup());
+    fs::remove(site_.Home() / "DB.LOG");
+  }
+  void Restore() const { Put_Back("before"); }
+
+  // In a process of its own, under the faults: the later stories, then the operation. Gives the
+  // process's exit status and what it did to the disk.
+  std::pair<int, Call_Trace> Run(const Operation& operation, const std::vector<Fault>& faults) {
+    Restore();
+    const Interception disk(faults);
+    const int status = Exit_Status_Of([&] {
+      Open_Database(Opening::Service);
+      Store_Stories(std::span(stories_).subspan(BEFORE + committed_, later_));
+      *operation_begins_ = disk.Calls();
+      EXPECT_EQ(operation.run(), 0);
+    });
+    return {status, disk.Trace()};
+  }
+
+  // The writes of the operation on both databases, from a run without faults, whose database is
+  // then kept as the clean one.
+  std::vector<size_t> Clean_Run(const Operation& operation) {
+    const auto [status, trace] = Run(operation, {});
+    EXPECT_EQ(status, 0);
+    clean_trace_ = trace;
+    Copy_Directory(site_.Main(), box_ / "clean");
+    const Findings findings = Findings_Of(Raw_Database(box_ / "clean"), committed_);
+    EXPECT_TRUE(!findings.core.empty() && !findings.words.empty() && !findings.symbols.empty() &&
+                !findings.subjects.empty())
+        << "the committed stories have words, tickers and subjects to be found";
+    std::vector<size_t> writes;
+    for (size_t index = *operation_begins_; index < trace.size(); ++index) {
+      const std::string dir = fs::path(trace[index].path).parent_path().filename();
+      if (trace[index].call == Call::Write && (dir == "main" || dir == "backup")) {
+        writes.push_back(index);
+      }
+    }
+    return writes;
+  }
+
+  // The first write of the pack's mark, from which on an open knows of all the stories; and the
+  // last write to the stories' file, from which on they are all on the disk.
+  std::pair<size_t, size_t> Milestones() const {
+    const std::string np = "main/np" + std::to_string(PACK % 4);
+    size_t mark = 0;
+    size_t stories = 0;
+    for (size_t index = *operation_begins_; index < clean_trace_.size(); ++index) {
+      const Traced_Call& call = clean_trace_[index];
+      if (call.call != Call::Write) continue;
+      if (mark == 0 && call.Is_On("main/header.np") && call.offset == PACK * sizeof(PACK_HDR)) {
+        mark = index;
+      }
+      if (call.Is_On(np)) stories = index;
+    }
+    return {mark, stories};
+  }
+
+  // Runs the operation again, and kills it at its first write behind the last of the stories'.
+  void Kill_Once_The_Stories_Are_Written(const Operation& operation) {
+    const size_t stories_written = Milestones().second;
+    const auto cut =
+        std::ranges::find_if(clean_trace_.begin() + stories_written + 1, clean_trace_.end(),
+                             [](const Traced_Call& call) { return call.call == Call::Write; });
+    ASSERT_NE(cut, clean_trace_.end());
+    const auto [status, trace] =
+        Run(operation, {Fault_At(clean_trace_, cut - clean_trace_.begin(), Effect::Signal)});
+    ASSERT_EQ(status, 128 + SIGKILL);
+  }
+
+  static void Open_As_The_Service() {
+    In_Own_Process([] { Open_Database(Opening::Service); });
+  }
+
+  // After the open. `marked`: the pack's mark was on the disk, and so all its stories were known;
+  // `complete`: they had all reached the disk; `saved`: a full save had written all stories but
+  // those that only quick saves wrote.
+  void Expect_Kept(bool marked, bool complete, size_t saved = SIZE_MAX) const {
+    const Raw_Database clean(box_ / "clean");
+    const std::vector<Raw_Story> wanted = clean.Stories(PACK);
+    ASSERT_EQ(wanted.size(), committed_ + later_);
+
+    const Raw_Database main(site_.Main());
+    EXPECT_THAT(Check(site_.Main()), IsEmpty());
+    const std::vector<Raw_Story> stories = main.Stories(PACK);
+    const size_t kept = std::min(stories.size(), wanted.size());
+    EXPECT_GE(kept, committed_) << "committed stories lost";
+    if (complete) {
+      EXPECT_EQ(stories.size(), wanted.size()) << "stories on the disk lost";
+    }
+    Expect_Same(std::span(stories).first(kept), std::span(wanted).first(kept), saved);
+    EXPECT_EQ(main.Stories(PACK - 1), clean.Stories(PACK - 1));
+    EXPECT_EQ(Findings_Of(main, kept), Findings_Of(clean, kept));
+
+    const fs::path log = site_.Home() / "DB.LOG";
+    const std::string logged = fs::exists(log) ? File_Text(log) : "";
+    for (size_t story = kept; marked && story < wanted.size(); ++story) {
+      EXPECT_THAT(logged, HasSubstr(Format("Story (%u,%zu) lost", PACK, story)));
+    }
+    // A pack that the Backup holds complete is Main's.
+    const Raw_Database backup(site_.Backup());
+    for (u16 pack = 0; pack < main.Packs(); ++pack) {
+      if (backup.Header(pack).Holds_Stories()) {
+        EXPECT_EQ(backup.Stories(pack), main.Stories(pack)) << "pack " << pack << " of the Backup";
+      }
+    }
+  }
+
+  const Sandbox box_;
+  const Installation site_{box_.Dir(), {.packs = 3, .max_gwords = 500, .max_syms = 100}};
+  const size_t committed_;
+  const size_t later_;
+  const std::vector<Story> stories_;
+  size_t* operation_begins_ = nullptr;
+  Call_Trace clean_trace_;
+};
+
+// The sanitizers look for faults of another kind, and get a sample.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr size_t SAMPLE = 6;
+#else
+constexpr size_t SAMPLE = 1;
+#endif
+
+class Every_Write : public Interrupted, public testing::WithParamInterface<size_t> {};
+
+TEST_P(Every_Write, AKillCostsNoCommittedStory) {
+  const Operation& operation = OPERATIONS.at(GetParam());
+  const std::vector<size_t> writes = Clean_Run(operation);
+  const auto [marked, stories_written] = Milestones();
+  ASSERT_GT(writes.size(), 20U);
+  for (size_t write = 0; write < writes.size(); write += SAMPLE) {
+    const size_t index = writes[write];
+    SCOPED_TRACE(clean_trace_[index]);
+    const auto [status, trace] = Run(operation, {Fault_At(clean_trace_, index, Effect::Signal)});
+    ASSERT_EQ(status, 128 + SIGKILL);
+    Open_As_The_Service();
+    Expect_Kept(index > marked, index > stories_written);
+    if (HasFailure()) return;
+  }
+}
+
+// A power cut keeps of each file what was synced, and of the rest any part. So the disk is taken
+// as a kill leaves it at the start of each run of syncs, with what each file has written since its
+// last sync put back as it was then: all of it, or the second half of each write.
+TEST_P(Every_Write, APowerCutCostsNoCommittedStory) {
+  const Operation& operation = OPERATIONS.at(GetParam());
+  std::ignore = Clean_Run(operation);
+  const Call_Trace& trace = clean_trace_;
+
+  std::vector<size_t> cuts;
+  for (size_t index = *operation_begins_; index < trace.size(); ++index) {
+    if (trace[index].call == Call::Sync && trace[index - 1].call != Call::Sync) {
+      cuts.push_back(index);
+    }
+  }
+  ASSERT_GT(cuts.size(), 2U);
+  // The disk as a kill at each cut leaves it.
+  for (const size_t cut : cuts) {
+    const auto [status, killed] = Run(operation, {Fault_At(trace, cut, Effect::Signal)});
+    ASSERT_EQ(status, 128 + SIGKILL);
+    Keep(Format("cut%zu", cut));
+  }
+  const auto synced_copy = [&](size_t sync, const fs::path& file) {
+    const std::string dir = file.parent_path().filename();
+    const auto group = std::ranges::find_if(cuts, [&](size_t cut) { return cut > sync; });
+    const bool before = sync == 0 || group == cuts.begin();
+    return box_ / (before ? "before-" + dir : Format("cut%zu-", *std::prev(group)) + dir) /
+           file.filename();
+  };
+
+  for (const size_t cut : cuts) {
+    for (const bool torn : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "cut before " << trace[cut] << (torn ? ", torn" : ""));
+      Put_Back(Format("cut%zu", cut));
+      std::map<fs::path, size_t> last_sync;
+      std::vector<Traced_Call> unsynced;
+      for (size_t index = 0; index < cut; ++index) {
+        const Traced_Call& call = trace[index];
+        if (call.call == Call::Sync) last_sync[call.path] = index;
+        if (call.call == Call::Write) unsynced.push_back(call);
+        std::erase_if(unsynced, [&](const Traced_Call& write) {
+          return call.call == Call::Sync && write.path == call.path;
+        });
+      }
+      for (const Traced_Call& write : unsynced) {
+        const std::string dir = fs::path(write.path).parent_path().filename();
+        if (dir != "main" && dir != "backup") continue;
+        const fs::path file = site_.Home() / dir / fs::path(write.path).filename();
+        const u64 from = torn ? write.size / 2 : 0;
+        const fs::path synced = synced_copy(last_sync[write.path], file);
+        Patch_File(file, write.offset + from,
+                   File_Text(synced, write.offset + from, write.size - from));
+      }
+      const bool marked = Peek<u8>(site_.Main() / "header.np", PACK * sizeof(PACK_HDR)) != 0;
+      Open_As_The_Service();
+      Expect_Kept(marked, false);
+      if (HasFailure()) return;
+    }
+  }
+}
+
+// Stories that come two hours after the others, when every link that those began is too old.
+std::vector<Story> Later_Stories() {
+  std::vector<Story> later = Generate_Stories(6, {.seed = 2, .takes = 0, .links = 0});
+  for (Story& story : later) {
+    story.time.hour += 2;
+    story.seq += 30000;
+  }
+  return later;
+}
+
+// What the open stored again goes on as the clean run's stories do: the link that a story began
+// before the save joins the stories after it, and is released the same.
+TEST_F(Interrupted, AndTheStoriesGoOnAsAfterACleanRun) {
+  const Operation& operation = OPERATIONS[0];
+  std::ignore = Clean_Run(operation);
+  const auto go_on = [] {
+    In_Own_Process([] {
+      Open_Database(Opening::Service);
+      Store_Stories(Later_Stories());
+      Save_Database();
+    });
+  };
+  go_on();
+  const std::vector<Raw_Story> wanted = Raw_Database(site_.Main()).Stories(PACK);
+
+  ASSERT_NO_FATAL_FAILURE(Kill_Once_The_Stories_Are_Written(operation));
+  go_on();
+  Expect_Same(Raw_Database(site_.Main()).Stories(PACK), wanted);
+  EXPECT_THAT(Check(site_.Main()), IsEmpty());
+}
+
+// More stories than a ring of records holds, so that storing them brought quick saves.
+class Long_Pack : public Interrupted {
+ protected:
+  Long_Pack() : Interrupted({100, 200}) {}
+};
+
+// An open that stores a pack again may be cut short as well, and the next one does it all again.
+TEST_F(Long_Pack, AKillInTheOpenThatRecoversCostsNoStory) {
+  std::ignore = Clean_Run(OPERATIONS[0]);
+  ASSERT_NO_FATAL_FAILURE(Kill_Once_The_Stories_Are_Written(OPERATIONS[0]));
+  Keep("cut");
+
+  Call_Trace opening;
+  {
+    const Interception disk;
+    Open_As_The_Service();
+    opening = disk.Trace();
+  }
+  std::vector<size_t> writes;
+  for (size_t index = 0; index < opening.size(); ++index) {
+    if (opening[index].call == Call::Write && opening[index].Is_On("main/np1")) {
+      writes.push_back(index);
+    }
+  }
+  ASSERT_GT(writes.size(), 2U);
+  for (const size_t index : writes) {
+    SCOPED_TRACE(opening[index]);
+    Put_Back("cut");
+    {
+      const Interception disk({Fault_At(opening, index, Effect::Signal)});
+      ASSERT_EQ(Exit_Status_Of([] { Open_Database(Opening::Service); }), 128 + SIGKILL);
+    }
+    Open_As_The_Service();
+    Expect_Kept(true, true);
+    if (HasFailure()) return;
+  }
+}
+
+// A kill with no save at work leaves the header as the last full save wrote it. The stories that
+// quick saves wrote behind it are kept all the same; after a power cut, only where what the quick
+// saves wrote reached the disk whole.
+TEST_F(Long_Pack, AKillWithNoSaveAtWorkKeepsWhatTheQuickSavesWrote) {
+  const std::vector<size_t> writes = Clean_Run(OPERATIONS[0]);
+  const size_t quick_saved = (committed_ + later_) / Hdr_Ring_Size * Hdr_Ring_Size;
+  ASSERT_GT(quick_saved, committed_);
+  const auto [status, trace] =
+      Run(OPERATIONS[0], {Fault_At(clean_trace_, writes.front(), Effect::Signal)});
+  ASSERT_EQ(status, 128 + SIGKILL);
+  Keep("killed");
+  for (int open = 0; open < 2; ++open) {
+    Open_As_The_Service();
+    Expect_Kept(false, false, committed_);
+    EXPECT_EQ(Raw_Database(site_.Main()).Stories(PACK).size(), quick_saved);
+  }
+
+  // What the run wrote and did not sync goes back to what was there before it: all of each write,
+  // or its second half.
+  for (const bool torn : {false, true}) {
+    SCOPED_TRACE(torn ? "torn" : "dropped");
+    Put_Back("killed");
+    for (auto write = trace.begin(); write != trace.end(); ++write) {
+      const fs::path file = write->path;
+      const std::string dir = file.parent_path().filename();
+      const auto syncs = [&](const Traced_Call& call) {
+        return call.call == Call::Sync && call.path == write->path;
+      };
+      if (write->call != Call::Write || (dir != "main" && dir != "backup") ||
+          std::any_of(write, trace.end(), syncs)) {
+        continue;
+      }
+      ASSERT_TRUE(std::none_of(trace.begin(), write, syncs)) << *write;
+      const u64 from = torn ? write->size / 2 : 0;
+      Patch_File(file, write->offset + from,
+                 File_Text(box_ / ("before-" + dir) / file.filename(), write->offset + from,
+                           write->size - from));
+    }
+    Open_As_The_Service();
+    Expect_Kept(false, false, committed_);
+  }
+}
+
+// Stories for the packs of the ring's next turn, before or after those of its first.
+std::vector<Story> Next_Turn(bool after) {
+  std::vector<Story> stories = Generate_Stories(6, {.seed = 3, .takes = 0, .links = 0});
+  for (Story& story : stories) {
+    if (after) story.time.hour += 2;
+    story.seq += 30000;
+  }
+  return stories;
+}
+
+// A pack that the ring enters again holds the records and texts of its turn before, beyond its
+// count. Entered by this program, its table of text offsets names none of them; left by an older
+// program, the table names them still, and they are older than the stories of the pack before.
+// Either way, an open after a kill takes none of them for a story.
+TEST_F(Interrupted, APackEnteredAgainClaimsNoStoryOfItsTurnBefore) {
+  for (const bool older_program : {false, true}) {
+    SCOPED_TRACE(older_program ? "entered by an older program" : "entered by this one");
+    Restore();
+    const std::vector<Story> stories = Next_Turn(older_program);
+    In_Own_Process([&] {
+      Open_Database(Opening::Service);
+      for (size_t pack = 0; pack < 2; ++pack) {
+        Roll_Over();
+        Store_Stories(std::span(stories).subspan(pack * 2, 2));
+      }
+      Roll_Over();
+    });
+    ASSERT_EQ(Raw_Database(site_.Main()).Header(PACK).stor, 0U);
+    if (older_program) {
+      const Region table = Text_Offsets_Area(PACK);
+      const fs::path np = fs::path("main") / Db_File_Names[table.file];
+      Patch_File(site_.Home() / np, table.offset,
+                 File_Text(box_ / "before-main" / np.filename(), table.offset, table.size));
+    }
+    ASSERT_EQ(Exit_Status_Of([&] {
+                Open_Database(Opening::Service);
+                Store_Stories(std::span(stories).subspan(4));
+                const Interception disk({{.call = Call::Write, .effect = Effect::Signal}});
+                std::ignore = Save_Pack();
+              }),
+              128 + SIGKILL);
+    Open_As_The_Service();
+    const Raw_Database main(site_.Main());
+    EXPECT_THAT(main.Stories(PACK), IsEmpty());
+    EXPECT_THAT(Check(site_.Main()), IsEmpty());
+  }
+}
+
+// The first stories of a pack that the ring has just entered, once a quick save has written them.
+TEST_F(Interrupted, AndSoAreThoseThatAQuickSaveWroteInAPackJustEntered) {
+  std::vector<Story> stories = Generate_Stories(Hdr_Ring_Size + 2, {.seed = 3, .takes = 0});
+  for (Story& story : stories) {
+    ++story.time.day;
+    story.seq += 30000;
+  }
+  ASSERT_EQ(Exit_Status_Of([&] {
+              Open_Database(Opening::Service);
+              Roll_Over();
+              Store_Stories(stories);
+              const Interception disk({{.call = Call::Write, .effect = Effect::Signal}});
+              std::ignore = Save_Pack();
+            }),
+            128 + SIGKILL);
+  Open_As_The_Service();
+  const Raw_Database main(site_.Main());
+  const std::vector<Raw_Story> kept = main.Stories(PACK + 1);
+  ASSERT_EQ(kept.size(), size_t(Hdr_Ring_Size));
+  for (size_t story = 0; story < kept.size(); ++story) {
+    EXPECT_EQ(kept[story].headline, stories[story].headline) << story;
+  }
+  EXPECT_THAT(Check(site_.Main()), IsEmpty());
+}
+
+// A story that lists the takes of a link, as a clean-up that keeps them stores one: temporary, and
+// not indexed.
+void Store_Link_Story(u8 feed) {
+  STORY_RECORD record = Blank_Story_Record();
+  record.story_time = Last_Story_Hdr.story_time;
+  record.headline = {};
+  std::ranges::copy(std::string_view("LINK STORY: ZYGOMAX TAKES"), record.headline.begin());
+  record.feedId = feed;
+  record.prf_hits = {};
+  record.date = record.story_time.Date();
+  record.name_key = Make_Key11(feed, NONE);
+  record.take_ref = record.take_key = 0;
+  record.link_key = {};
+  std::vector<u8> stybuf(STYBUF_SIZE);
+  STORY_PARTS parts{};
+  parts.head_off = sizeof parts;
+  Store(stybuf, 0, parts);
+  const std::string_view text = "LINK STORY: ZYGOMAX TAKES\r\n\r\nZYGOMAX QUORBLE FRINDLE\r\n";
+  ASSERT_EQ(Lay_Out_Stored_Story(record, text, true, stybuf), 0);
+  NEW_STORY_HDR hdr = Stored_Story_Header(record);
+  Is_Link_Story = true;
+  EXPECT_EQ(Process_Story(stybuf, hdr, NO_STORY, nullptr), 0);
+  Is_Link_Story = false;
+}
+
+// A save cut short just before its last mark leaves every table written. A link's story that the
+// pack held comes back as one: temporary, and with no word in the index.
+TEST_F(Interrupted, AndALinksStoryIsStoredAgainAsOne) {
+  In_Own_Process([&] {
+    Open_Database(Opening::Service);
+    Store_Link_Story(stories_.front().feed);
+    Store_Stories(std::span(stories_).subspan(BEFORE + committed_, 3));
+    ASSERT_EQ(Save_Pack(), 0);
+  });
+  Copy_Directory(site_.Main(), box_ / "clean");
+  const Raw_Database clean(box_ / "clean");
+  ASSERT_TRUE(clean.Stories(PACK).at(committed_).temporary);
+  ASSERT_EQ(clean.Words(PACK).local.count("QUORBLE"), 0U);
+
+  Poke<u8>(site_.Main() / "header.np", PACK * sizeof(PACK_HDR), PACK_BEING_SAVED);
+  Open_As_The_Service();
+  const Raw_Database main(site_.Main());
+  EXPECT_EQ(main.Header(PACK).state, PACK_COMPLETE);
+  Expect_Same(main.Stories(PACK), clean.Stories(PACK));
+  EXPECT_EQ(Findings_Of(main, committed_ + 4), Findings_Of(clean, committed_ + 4));
+  EXPECT_THAT(Check(site_.Main()), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Of, Every_Write, testing::Values(0, 1), [](const auto& param) {
+  return param.param == 0 ? "FullSave" : "Rollover";
+});
+
+}  // namespace
+}  // namespace karvelon::test
