@@ -181,9 +181,7 @@ bool Lay_Out(const STORY_RECORD& record, Const_Bytes stored, bool temporary, boo
 // come, should the open be cut short too. The records that it would write are there already.
 int Release_Closed_Links() {
   while (Find_Closed_Link(Last_Story_Minute)) {
-    if (const int rc = Release_Link(Selected_Link); rc != DB_OK && !Is_Backup_Failure(rc)) {
-      return rc;
-    }
+    if (const int rc = Main_Result(Release_Link(Selected_Link))) return rc;
   }
   return DB_OK;
 }
@@ -269,8 +267,8 @@ int Read_Newest_Time(u16 pack, u32& time) {
 }
 
 int Save_Recovered() {
-  const int rc = Save_Pack();
-  return rc == DB_OK || Is_Backup_Failure(rc) ? DB_OK : Fail(rc);
+  const int rc = Main_Result(Save_Pack());
+  return rc == DB_OK ? DB_OK : Fail(rc);
 }
 
 int Complete_Closed_Pack() {

@@ -13,7 +13,6 @@
 #include "ingest/story_state.h"
 #include "platform/host/console.h"
 #include "platform/log.h"
-#include "rollover/new_pack.h"
 #include "rollover/pack_save.h"
 #include "rollover/rollover.h"
 #include "rollover/statistics.h"
@@ -105,11 +104,8 @@ bool Is_Refused(int rc) {
          (rc == DB_PACK_FULL && CURPACK.cur_hdr->stor == 0);
 }
 
-// What the story indexed before it was refused must not pass to the next one. An empty pack is
-// begun again; in one that holds stories, only a stored form that proves too long leaves anything
-// behind, as it does in the service.
+// Process_Story has taken back all that the story indexed before it was refused.
 Outcome Lose_Refused_Story(Story_Loop& loop, const std::string& refusal) {
-  if (CURPACK.cur_hdr->stor == 0) Start_New_Pack(CURPACK.cur_packid);
   Log_Msg(refusal, "WARNING");
   Lose_Story(loop.ctx, loop.reading);
   return Done;
