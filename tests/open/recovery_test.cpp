@@ -6,6 +6,7 @@
 
 #include <map>
 #include <set>
+#include <sstream>
 
 #include "format/keys.h"
 #include "format/layout.h"
@@ -18,6 +19,7 @@
 #include "support/checker/check.h"
 #include "support/checker/raw_database.h"
 #include "support/faults/faults.h"
+#include "support/run.h"
 #include "support/sandbox.h"
 #include "support/stories/generator.h"
 #include "support/stories/writer.h"
@@ -383,6 +385,28 @@ TEST_F(Interrupted, AndTheStoriesGoOnAsAfterACleanRun) {
   go_on();
   Expect_Same(Raw_Database(site_.Main()).Stories(PACK), wanted);
   EXPECT_THAT(Check(site_.Main()), IsEmpty());
+
+  // And on through a roll-over and the save for sole use, after which a clean-up, which reads the
+  // Backup, gives every story back to both databases.
+  In_Own_Process([] {
+    Open_Database(Opening::Service);
+    ASSERT_EQ(Rollover_Pack(), 0);
+    ASSERT_EQ(Save_Pack(Save_Kind::Sole_Use), 0);
+  });
+  const size_t stories = Raw_Database(site_.Main()).Stories().size();
+  Put_Status(site_.Main(), Whole_Ring_Request(site_.Main()));
+  const Run_Result run = Run_Program(TRIMMOX);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_THAT(run.output, HasSubstr("Stories Lost = 0\n"));
+  // The clean-up's rules delete some; "Total=" gives how many of how many it examined.
+  std::istringstream total(run.output.substr(run.output.rfind("Total=") + 6));
+  size_t deleted = 0;
+  size_t examined = 0;
+  char slash = 0;
+  total >> deleted >> slash >> examined;
+  EXPECT_EQ(examined, stories);
+  EXPECT_EQ(Raw_Database(site_.Main()).Stories().size(), stories - deleted);
+  for (const fs::path& copy : {site_.Main(), site_.Backup()}) EXPECT_THAT(Check(copy), IsEmpty());
 }
 
 // More stories than a ring of records holds, so that storing them brought quick saves.
