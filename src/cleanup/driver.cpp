@@ -102,19 +102,26 @@ Outcome Rebuild_Main(CLEANUP_CTX& ctx) {
 
 // The current pack keeps its indexes in their open form. Were the range to end before it, it would
 // stand behind the new current pack as if it were closed, and its stories, the newest, would be the
-// first that the ring overwrites.
-bool Ends_At_Current_Pack(const CLEANUP_STATUS& status) {
-  if (status.last_pack == CURPACK.cur_packid) return true;
-  Log_Error(Format("CLSTATUS.DAT ends the range at pack %u, not at the current pack %u",
-                   status.last_pack, CURPACK.cur_packid));
-  return false;
+// first that the ring overwrites. And the live pack is the one whose stories are judged by user 0's
+// profiles rather than by their union, which only a closed pack has.
+bool Names_Current_Pack(const CLEANUP_STATUS& status) {
+  const u16 current = CURPACK.cur_packid;
+  if (status.last_pack != current) {
+    Log_Error(Format("CLSTATUS.DAT ends the range at pack %u, not at the current pack %u",
+                     status.last_pack, current));
+    return false;
+  }
+  if (status.live_pack != current) {
+    Log_Error(Format("CLSTATUS.DAT gives live_pack %u, not the current pack %u", status.live_pack,
+                     current));
+    return false;
+  }
+  return true;
 }
 
 Trimmox_Exit Clean_Up(const Found_Status& found, CLEANUP_CTX& ctx) {
-  if (!found.Is_Usable()) return Give_Up(found, "cannot read from status file");
-  if (!Ends_At_Current_Pack(found.status)) {
-    Log_Error("cannot read from status file");
-    return TRIMMOX_DONE;  // the request stays for the operator to put right
+  if (!found.Is_Usable() || !Names_Current_Pack(found.status)) {
+    return Give_Up(found, "cannot read from status file");
   }
   ctx.status = found.status;
   if (const int rc = Open_Fit_Backup(ctx.old, ctx.status)) return Give_Up(found, Setup_Failure(rc));

@@ -10,6 +10,7 @@ namespace {
 
 using testing::Contains;
 using testing::ElementsAre;
+using testing::ElementsAreArray;
 using testing::HasSubstr;
 using testing::IsEmpty;
 using testing::IsSupersetOf;
@@ -94,21 +95,69 @@ TEST(Start, AStatusFileThatMakesNoSenseIsRefused) {
   EXPECT_THAT(site.Changes_Since("old"), IsEmpty());
 }
 
-// The current pack's indexes are in their open form. A range that ends in front of it would leave
-// the pack so behind the new current one, and its stories, the newest, would be overwritten first.
-TEST(Start, ARangeThatEndsBeforeTheCurrentPackIsRefusedAndKept) {
-  const Site site(Two_Packs);
-  for (const Status_Record& request : std::vector<Status_Record>{
-           {.live_pack = 1}, {.first_pack = 3, .live_pack = 1, .restart_pack = 3}}) {
-    Put_Status(site.Main(), request);
+// The current pack's indexes are in their open form, and only its stories are judged by each of
+// user 0's profiles. A request that takes another pack for it would empty the wrong stories.
+TEST(Start, ARequestThatDoesNotNameTheCurrentPackIsRefusedAndDropped) {
+  struct Case {
+    const char* name;
+    std::function<void(Status_Record&, u16 current)> spoil;
+    enum { WHOLE_RANGE, LAST_PACK, LIVE_PACK } named;  // in a line before UNREADABLE
+  };
+  const auto field = [](u16 Status_Record::*member, int steps) {
+    return [=](Status_Record& request, u16 current) {
+      request.*member = static_cast<u16>((current + steps + 4) % 4);
+    };
+  };
+  const std::vector<Case> cases{
+      {"last pack before", field(&Status_Record::last_pack, -1), Case::LAST_PACK},
+      {"live pack before", field(&Status_Record::live_pack, -1), Case::LIVE_PACK},
+      {"live pack after", field(&Status_Record::live_pack, 1), Case::LIVE_PACK},
+      {"first pack", [](Status_Record& request, u16) { request.first_pack = 4; },
+       Case::WHOLE_RANGE},
+      {"last pack", [](Status_Record& request, u16) { request.last_pack = 4; }, Case::WHOLE_RANGE},
+      {"live pack", [](Status_Record& request, u16) { request.live_pack = 4; }, Case::WHOLE_RANGE},
+      {"restart pack", [](Status_Record& request, u16) { request.restart_pack = 4; },
+       Case::WHOLE_RANGE},
+      {"restart outside",
+       [](Status_Record& request, u16 current) {
+         request.first_pack = current;
+         request.restart_pack = static_cast<u16>((current + 3) % 4);
+       },
+       Case::WHOLE_RANGE},
+  };
+  const std::vector<Story> gone_round{{},
+                                      {.starts_pack = true},
+                                      {.starts_pack = true},
+                                      {.starts_pack = true},
+                                      {.starts_pack = true}};
+  for (const auto& [ring, stories] :
+       {std::pair("not gone round", Two_Packs), std::pair("gone round", gone_round)}) {
+    const Site site(stories);
     site.Remember("old");
-    const Run_Result run = site.Start();
-    EXPECT_EQ(run.status, 1);
-    EXPECT_THAT(site.Log(), ElementsAre("ERROR: CLSTATUS.DAT ends the range at pack 0, not at the "
-                                        "current pack 1",
-                                        UNREADABLE));
-    EXPECT_EQ(std::ranges::count(run.trace, Call::Write, &Traced_Call::call), 0);
-    EXPECT_THAT(site.Changes_Since("old"), IsEmpty());
+    const u16 current = site.request.live_pack;
+    for (const auto& [name, spoil, named] : cases) {
+      SCOPED_TRACE(std::string(ring) + ", " + name);
+      site.Return_To("old");
+      Status_Record request = site.request;
+      spoil(request, current);
+      Put_Status(site.Main(), request);
+      const Run_Result run = site.Start();
+      EXPECT_EQ(run.status, 1);
+      Lines expected{UNREADABLE, FINISHED};
+      if (named == Case::LAST_PACK) {
+        expected.insert(expected.begin(),
+                        Format("ERROR: CLSTATUS.DAT ends the range at pack %u, not at the current "
+                               "pack %u",
+                               request.last_pack, current));
+      } else if (named == Case::LIVE_PACK) {
+        expected.insert(expected.begin(),
+                        Format("ERROR: CLSTATUS.DAT gives live_pack %u, not the current pack %u",
+                               request.live_pack, current));
+      }
+      EXPECT_THAT(site.Log(), ElementsAreArray(expected));
+      EXPECT_FALSE(Status_In(site.Main()));
+      EXPECT_THAT(site.Changes_Since("old"), IsEmpty());
+    }
   }
 }
 
