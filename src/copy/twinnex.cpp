@@ -9,6 +9,7 @@
 #include "copy/space.h"
 #include "platform/host/ascii.h"
 #include "platform/registration.h"
+#include "storage/files/cleanup_status.h"
 #include "storage/files/config.h"
 #include "storage/settings.h"
 #include "storage/tables/cur_area.h"
@@ -78,6 +79,18 @@ void Check_Space(u32 margin) {
   if (available < required) Abort_For_Room(required, available);
 }
 
+// A clean-up that has begun has left one of the two databases half rebuilt or half copied, and only
+// its status file, in Main's directory, tells which. Which of them trimmox takes for Main the
+// command line does not say, and emptying the destination would remove the file with the rest.
+void Refuse_Cleanup_Under_Way() {
+  for (const Database db : {SOURCE_DB, DESTINATION_DB}) {
+    if (!Read_Cleanup_Status(db).Is_Under_Way()) continue;
+    db_errno = DB_INCONSISTENT;
+    Abort_Copy("TWINNEX Failed",
+               Cleanup_Status_Path(db) + " says that a clean-up is under way, run trimmox first");
+  }
+}
+
 // A file's length without its end byte. Only a file of odd length is taken to have one.
 u64 Data_Size(const File& source, Db_File file) {
   const auto size = source.Size();
@@ -138,6 +151,7 @@ int Run_Twinnex(std::span<const std::string_view> arguments) {
 
   // The destination may be the only good copy, so whatever can be refused is refused first.
   Get_Npdir(arguments[0], arguments[1]);
+  Refuse_Cleanup_Under_Way();
   LoadHdr();
   const auto sources = Open_Source_Files();
   std::vector<u8> buffers = Alloc_Buffers(options.nFileBuf);

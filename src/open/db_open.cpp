@@ -14,6 +14,7 @@
 #include "rollover/new_pack.h"
 #include "rollover/write_threads.h"
 #include "storage/damage.h"
+#include "storage/files/cleanup_status.h"
 #include "storage/files/file_set.h"
 #include "storage/settings.h"
 #include "storage/story_store.h"
@@ -102,6 +103,14 @@ void Reset_Unfinished_Packs() {
   }
 }
 
+// A clean-up that has begun has left one database half rebuilt or half copied, and its repair
+// restores the other. Whatever an open writes, even only its marks on the Backup, spoils that copy.
+int Refuse_Cleanup_Under_Way() {
+  if (!Read_Cleanup_Status().Is_Under_Way()) return DB_OK;
+  return Refuse_Damaged(Cleanup_Status_Path().c_str(), "a clean-up is under way, run trimmox first",
+                        DB_INCONSISTENT);
+}
+
 }  // namespace
 
 int Locate_Databases() {
@@ -118,6 +127,7 @@ int Locate_Databases() {
 int Db_Open(bool no_server) {
   if (const int rc = Refuse_Second_Open()) return rc;
   if (const int rc = Locate_Databases()) return rc;
+  if (const int rc = no_server ? DB_OK : Refuse_Cleanup_Under_Way()) return rc;
   if (const int rc = Load_Vocabulary()) return rc;
   if (const int rc = Open_All_Files(no_server)) return rc;
   if (const int rc = Read_Db_Header()) return rc;
