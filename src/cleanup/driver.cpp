@@ -53,7 +53,7 @@ Trimmox_Exit Conclude(const CLEANUP_STATUS& status, const Delete_Counts& deleted
 }
 
 // Finishes an interrupted run. It needs the file sets and the size of the ring, but no open Main.
-Trimmox_Exit Repair(const Found_Status& found) {
+Trimmox_Exit Repair(const Found_Status& found, bool main_open) {
   if (!found.Is_Usable()) return Give_Up(found, "cannot read from status file");
   if (const int rc = Check_Databases_Apart()) return Give_Up(found, Setup_Failure(rc));
   Log_Msg("***************  Cleanup Restarted  **************");
@@ -61,6 +61,9 @@ Trimmox_Exit Repair(const Found_Status& found) {
     // The sizes of the copy. Main's own header, if it was read at all, is only second best.
     const int rc = Read_Backup_Dict_Header(db_ghdr);
     if (rc != DB_OK && !Is_Usable(db_ghdr)) return Give_Up(found, Setup_Failure(rc));
+    if (const int unfit = Check_Backup_For_Recovery(found.status, main_open)) {
+      return Give_Up(found, Setup_Failure(unfit));
+    }
   } else if (Write_Status_File(found.status) != DB_OK) {
     // The phase may be in the cache only, left there by a run that never got to sync it. A power
     // cut would then bring back the phase before, which trusts the Backup that is about to change.
@@ -73,7 +76,7 @@ Trimmox_Exit Repair(const Found_Status& found) {
 Trimmox_Exit Without_Open_Main(const Found_Status& found, int reason) {
   if (!found.Is_In(PHASE_REBUILDING)) return Give_Up(found, Setup_Failure(reason));
   Log_Error(Setup_Failure(reason));
-  return Locate_Databases() == DB_OK ? Repair(found) : TRIMMOX_DONE;
+  return Locate_Databases() == DB_OK ? Repair(found, /*main_open=*/false) : TRIMMOX_DONE;
 }
 
 // Puts the rebuilt Main on disk.
@@ -162,7 +165,7 @@ Trimmox_Exit Run_Trimmox(std::span<const char* const> args) {
     return TRIMMOX_DONE;
   }
   Check_Db_Parent();
-  if (!found.Is_In(PHASE_REQUESTED)) return Repair(found);
+  if (!found.Is_In(PHASE_REQUESTED)) return Repair(found, /*main_open=*/true);
 
   const std::unique_ptr<CLEANUP_CTX> ctx = Alloc_Cleanup_Memory();
   return ctx ? Clean_Up(found, *ctx) : Give_Up(found, "Insufficient Memory");

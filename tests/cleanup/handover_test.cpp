@@ -1,6 +1,7 @@
 // Whatever a kill cuts short, only trimmox finishes a clean-up that has begun: the service's open
 // and the copy program change neither database while the status file says so, and trimmox, started
 // after them, still ends with exactly the old stories or exactly the new ones in both databases.
+#include <functional>
 #include <stdexcept>
 
 #include "cleanup/site.h"
@@ -187,6 +188,55 @@ TEST_F(Handover, TwinnexCopiesNothingThatAClean_UpHasBegun) {
       EXPECT_THAT(site.Changes_Since("killed"), IsEmpty());
       Expect_Finished_As(Expected_After(point));
     }
+  }
+}
+
+// What the service's open did in the middle of a clean-up before it refused, and what a copy or a
+// mirror could leave. The Backup is then no longer what the start found, and it is the one whole
+// copy: the repair must not put it over Main, nor do anything else.
+TEST(Recovery, NeverCopiesFromABackupThatLacksAPack) {
+  struct Case {
+    const char* name;
+    std::function<void(const Site&)> spoil;
+    const char* line;
+  };
+  const auto poke = [](u16 pack, size_t offset, auto value) {
+    return [=](const Site& site) { site.Poke_Backup(Header_Slot(pack), offset, value); };
+  };
+  const auto disown = [](u16 pack) {
+    return [=](const Site& site) {
+      site.Poke_Backup(Header_Slot(pack), offsetof(PACK_HDR, state), PACK_BEING_SAVED);
+      site.Poke_Backup(Header_Slot(pack), offsetof(PACK_HDR, stor), u16{0});
+    };
+  };
+  const std::vector<Case> cases{
+      {"disowned", disown(1), "the Backup lacks pack 1, which the recovery would copy over Main"},
+      {"disowned live pack", disown(2),
+       "the Backup lacks pack 2, which the recovery would copy over Main"},
+      {"marked", poke(1, offsetof(PACK_HDR, state), PACK_BEING_SAVED),
+       "the Backup lacks pack 1, which the recovery would copy over Main"},
+      {"behind, outside the range", poke(0, offsetof(PACK_HDR, stor), u16{1}),
+       "the Backup lacks stories of pack 0"},
+      {"short", [](const Site& site) { fs::resize_file(site.Backup() / "np1", 8888321); },
+       "is too short"},
+  };
+  Site site(Three_Packs(), {.packs = 4});
+  site.Request_From(1);
+  site.Remember("old");
+  for (const auto& [name, spoil, line] : cases) {
+    SCOPED_TRACE(name);
+    site.Return_To("old");
+    ASSERT_TRUE(site.Run({.faults = {{Call::Write, "main/np1", 3, Effect::Signal}}}).struck);
+    ASSERT_EQ(Status_In(site.Main())->phase, 1);
+    spoil(site);
+    site.Remember("spoilt");
+
+    const Run_Result run = site.Start();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(site.Log(), testing::Contains(testing::HasSubstr(line)));
+    EXPECT_THAT(site.Log(), testing::Contains("ERROR: Setup Failed(-4)"));
+    EXPECT_EQ(std::ranges::count(run.trace, Call::Write, &Traced_Call::call), 0);
+    EXPECT_THAT(site.Changes_Since("spoilt"), IsEmpty());
   }
 }
 

@@ -1,12 +1,15 @@
 #include "cleanup/backup/fitness.h"
 
 #include <algorithm>
+#include <optional>
+#include <span>
 
 #include "platform/host/console.h"
 #include "platform/log.h"
 #include "storage/files/file_set.h"
 #include "storage/files/transfer.h"
 #include "storage/tables/glob_dict.h"
+#include "storage/tables/memory.h"
 #include "storage/tables/perm_area.h"
 
 namespace karvelon {
@@ -36,12 +39,34 @@ int Check_Files(Database db) {
   return DB_OK;
 }
 
+// Whether the Backup's copy of a pack shows every story that Main's does.
+bool Holds_All_Of(const PACK_HDR& own, const PACK_HDR& main) {
+  return !main.Holds_Stories() || (own.Holds_Stories() && own.stor >= main.stor);
+}
+
 // A recovery brings back the headers of the whole ring, so packs outside the range count as well.
-int Check_Packs(const Old_Packs& old) {
+// Those of a range that is being rebuilt are no longer Main's to compare.
+int Check_Packs(std::span<const PACK_HDR> own, std::optional<Pack_Range> rebuilding = {}) {
   for (u16 pack = 0; pack < npacks; ++pack) {
-    const PACK_HDR& hdr = Pack_Hdrs[pack];
-    if (hdr.Holds_Stories() && !old.Holds({pack, static_cast<u16>(hdr.stor - 1)})) {
+    if (rebuilding && rebuilding->Covers(pack)) continue;
+    if (!Holds_All_Of(own[pack], Pack_Hdrs[pack])) {
       return Refuse(DB_READ_FAILED, Format("the Backup lacks stories of pack %u", pack));
+    }
+  }
+  return DB_OK;
+}
+
+// Of the range Main shows nothing whole any more. But nothing writes to the Backup until it has
+// been copied back, so each pack there is as the start found it: whole, or the pack then current,
+// which the mirror may have left marked over a Main that had lost its stories.
+int Check_Range(std::span<const PACK_HDR> own, const CLEANUP_STATUS& status) {
+  for (u16 index = 0; index < status.Count(); ++index) {
+    const u16 pack = status.Pack(index);
+    const PACK_HDR& hdr = own[pack];
+    if (Is_Disowned(hdr) || (hdr.state != PACK_COMPLETE && pack != status.live_pack)) {
+      return Refuse(
+          DB_READ_FAILED,
+          Format("the Backup lacks pack %u, which the recovery would copy over Main", pack));
     }
   }
   return DB_OK;
@@ -91,8 +116,20 @@ int Open_Fit_Backup(Old_Packs& old, const CLEANUP_STATUS& status) {
     return Refuse(rc, "cannot use the Backup's global dictionary");
   }
   if (const int rc = Open_Old_Packs(old, status)) return rc;
-  if (const int rc = Check_Packs(old)) return rc;
+  if (const int rc = Check_Packs(old.pack_hdrs)) return rc;
   return Sync_Backup();
+}
+
+int Check_Backup_For_Recovery(const CLEANUP_STATUS& status, bool main_open) {
+  if (const int rc = Check_Files(BACKUP_DB)) return rc;
+  std::vector<PACK_HDR> own;
+  if (const int rc = Allocating([&] { own.resize(npacks); })) return rc;
+  if (const int rc = Read_Backup_Region(All_Headers(npacks), Bytes_Of(own))) {
+    return Refuse(rc, "cannot read the Backup's headers");
+  }
+  // Outside the range Main is as the start found it.
+  if (const int rc = main_open ? Check_Packs(own, status) : DB_OK) return rc;
+  return Check_Range(own, status);
 }
 
 }  // namespace karvelon

@@ -19,4 +19,9 @@ namespace karvelon {
 // last writes may still be in the cache. A refusal logs what is wrong.
 [[nodiscard]] int Open_Fit_Backup(Old_Packs& old, const CLEANUP_STATUS& status);
 
+// Whether the Backup is still as fit as the clean-up's start found it, now that it is about to be
+// copied over a half rebuilt Main: whole in length, and lacking no pack of the range, nor any
+// story of Main's other packs when Main could be opened. A refusal logs what is wrong.
+[[nodiscard]] int Check_Backup_For_Recovery(const CLEANUP_STATUS& status, bool main_open);
+
 }  // namespace karvelon
