@@ -237,6 +237,12 @@ TEST(Recovery, NeverCopiesFromABackupThatLacksAPack) {
     EXPECT_THAT(site.Log(), testing::Contains("ERROR: Setup Failed(-4)"));
     EXPECT_EQ(std::ranges::count(run.trace, Call::Write, &Traced_Call::call), 0);
     EXPECT_THAT(site.Changes_Since("spoilt"), IsEmpty());
+
+    // The way out that the manual gives: the operator's own copy of the Backup, put back.
+    Copy_Directory("old/backup", site.Backup());
+    EXPECT_EQ(site.Start().status, 1);
+    EXPECT_FALSE(Status_In(site.Main()));
+    EXPECT_THAT(site.Changes_Since("old"), IsEmpty());
   }
 }
 
