@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
+
 #include "filled_ring.h"
 #include "rollover/pack_save.h"
 #include "storage/status.h"
@@ -193,6 +195,43 @@ TEST_F(Open, KeepsAClosedPackThatTheBackupHoldsUnfinished) {
   EXPECT_EQ(Peek<u16>("backup/header.np", 0x0A), 0) << "stories claimed";
   EXPECT_EQ(Peek<u8>("backup/header.np", HEADER), PACK_COMPLETE);
   EXPECT_EQ(Peek<u8>("backup/header.np", CUR_HEADER), PACK_COMPLETE);
+}
+
+// Once a clean-up has begun, one database is half rebuilt or half copied, and the repair needs the
+// other as it is. The service's open then writes nothing at all, not even its mark on the Backup.
+TEST_F(Open, ForTheServiceLeavesAClean_UpThatHasBegunToTrimmox) {
+  const auto phase = [](u16 value) {
+    return [=] { Put_Status("main", {.last_pack = 2, .live_pack = 2, .phase = value}); };
+  };
+  const struct {
+    const char* name;
+    std::function<void()> put;
+    int error;
+  } cases[]{
+      {"none", [] {}, 0},
+      {"requested", phase(0), 0},
+      {"short", [] { Put_File("main/CLSTATUS.DAT", std::string(15, '\1')); }, 0},
+      {"rebuilding", phase(1), DB_INCONSISTENT},
+      {"rebuilt", phase(2), DB_INCONSISTENT},
+      {"beyond", phase(3), DB_INCONSISTENT},
+      {"unreadable", [] { fs::create_directory("main/CLSTATUS.DAT"); }, DB_INCONSISTENT},
+  };
+  Copy_Directory("main", "before/main");
+  Copy_Directory("backup", "before/backup");
+  for (const auto& [name, put, error] : cases) {
+    SCOPED_TRACE(name);
+    Copy_Directory("before/main", "main");
+    Copy_Directory("before/backup", "backup");
+    put();
+    Copy_Directory("main", "request/main");
+    Expect_Open(error, /*no_server=*/false);
+    if (error != 0) {
+      EXPECT_THAT(Changed_Files("request/main", "main"), IsEmpty());
+      EXPECT_THAT(Changed_Files("before/backup", "backup"), IsEmpty());
+      Expect_Open(0);  // as trimmox opens it
+    }
+    fs::remove_all("main/CLSTATUS.DAT");
+  }
 }
 
 // Refused before it changes anything: the first opening goes on as if there had been no other.
