@@ -34,6 +34,38 @@ int Store_Group(u16 pack, u16 first, const Group_Bitmaps& group) {
   return backup.First();
 }
 
+// The slots in whose bitmaps some of `stories` lie.
+u32 Slots_Holding(const Feed_Bitmaps& feed_bms, const STORY_BMS& stories) {
+  u32 slots = 0;
+  for (u16 slot = 0; slot < MAX_FEEDS; ++slot) {
+    STORY_BMS both = feed_bms[slot];
+    Bms_And(both, stories);
+    if (!Bms_Is_Empty(both)) slots |= 1U << slot;
+  }
+  return slots;
+}
+
+// A group whose bitmaps stay as they are has its users' counts taken again where stories of the
+// slots that lost their count were readable, so that each count is that of its live bitmap.
+int Recount_Group(u16 pack, u16 first, u32 lost_slots) {
+  for (u16 user = first; user < first + GROUP_USERS; ++user) {
+    if ((UserBMF[user] & lost_slots) == 0) continue;
+    STORY_BMS readable;
+    if (const int rc = Get_User_Bms(pack, user, readable)) return rc;
+  }
+  return DB_OK;
+}
+
+// The feed map file, once written, has no later open narrow the live stories again, nor rebuild the
+// users' bitmaps: so each copy has them on its disk before that. The header goes last, and its sync
+// brings the pack's new bitmaps along.
+int Store_Header(u16 pack) {
+  if (const int rc = Write_Mark(pack, Copy::Main)) return rc;
+  if (!Backup_On) return DB_OK;
+  const Backup_Writes_For charge(pack);
+  return Write_Mark(pack, Copy::Backup);
+}
+
 }  // namespace
 
 int Update_Feed(u32& changed_slots) {
@@ -67,18 +99,28 @@ int Update_Userbms(u16 pack, const User_Rights& live) {
   if (const int rc = Read_Feed_Bms_All(pack, feed_bms)) return rc;
   const u32 counted = Counted_Feeds(pack);
   STORY_BMS& live_stories = Pack_Hdrs[pack].livebms;
+  STORY_BMS gone = live_stories;
   Bms_And(live_stories, Union_Of(feed_bms, counted));
+  Bms_And_Not(gone, live_stories);
+  const u32 lost_slots = Slots_Holding(feed_bms, gone);
 
   Backup_Failure backup;
+  bool stored = false;
   for (u16 first = 0; first < MAX_USERS; first += GROUP_USERS) {
-    if (!Group_Has_Changed(first, live)) continue;
+    if (!Group_Has_Changed(first, live)) {
+      if (const int rc = Recount_Group(pack, first, lost_slots)) return rc;
+      continue;
+    }
     Group_Bitmaps group;
     for (u16 i = 0; i < GROUP_USERS; ++i) {
       group[i] = Readable_Stories(feed_bms, counted, live[first + i]);
       Bms_And(group[i], live_stories);
     }
     if (const int rc = backup.Of_Main(Store_Group(pack, first, group))) return rc;
+    stored = true;
   }
+  if (!stored && Bms_Is_Empty(gone)) return backup.First();
+  if (const int rc = backup.Of_Main(Store_Header(pack))) return rc;
   return backup.First();
 }
 
