@@ -410,6 +410,43 @@ TEST_F(Sync, FailsTheOpenWithoutTheStampsAndCatchesUpAtTheNext) {
                            "--ERROR--  Fwrite_Prfinfo() failed <rc=-5>");
 }
 
+// However the open ends, the feed map file names no change that a disk lacks. Main has every write
+// of the phase on its disk before the file is written, and the Backup each header and users'
+// bitmap: its count files are rewritten at every save.
+TEST_F(Sync, HasWhatAFeedChangeBringsOnBothDisksBeforeTheMapFile) {
+  User_Maps live = model_.maps;
+  live.feeds[1] = 77;
+  live.rights[200] = 0b010000;
+  const Interception disk;
+  In_Own_Process([&] {
+    Open_Database(Opening::Service);
+    Attach(live);
+    Put_File(sandbox_ / "calls", std::to_string(disk.Calls()));
+    EXPECT_EQ(Sync_User_Data(), 0);
+  });
+  const Call_Trace trace = disk.Trace();
+  const auto start = trace.begin() + std::stol(File_Text(sandbox_ / "calls"));
+  const auto map_file = std::find_if(
+      start, trace.end(), [](const Traced_Call& call) { return call.Is_On("userdat2.db"); });
+  ASSERT_NE(map_file, trace.end());
+
+  const auto in = [](const Traced_Call& call, const fs::path& dir) {
+    return call.path.starts_with(dir.string() + '/');
+  };
+  size_t writes = 0;
+  for (auto write = start; write != map_file; ++write) {
+    if (write->call != Call::Write) continue;
+    const bool kept_by_the_backup =
+        write->Is_On("header.np") || write->Is_On("user0.bms") || write->Is_On("user1.bms");
+    if (!in(*write, site_.Main()) && !(in(*write, site_.Backup()) && kept_by_the_backup)) continue;
+    ++writes;
+    EXPECT_TRUE(std::any_of(write + 1, map_file, [&](const Traced_Call& call) {
+      return call.call == Call::Sync && call.path == write->path;
+    })) << *write;
+  }
+  EXPECT_GT(writes, 10);
+}
+
 // How the process that synchronised ends.
 enum class Ending : u8 { Kill, Stop_With_An_Empty_Pack, Full_Save };
 void PrintTo(Ending ending, std::ostream* out) {
