@@ -150,6 +150,13 @@ class Sync : public testing::Test {
     });
   }
 
+  // Until a save for sole use, the Backup's current pack keeps the mark that the open gave it.
+  std::vector<std::string> Backup_Findings(u16 current = CURRENT) const {
+    std::vector<std::string> findings = Check(site_.Backup());
+    std::erase(findings, "pack " + std::to_string(current) + ": it is marked as being saved");
+    return findings;
+  }
+
   const Sandbox sandbox_;
   const Installation site_{sandbox_.Dir(), {.packs = PACKS}};
   Set_Model model_;
@@ -447,6 +454,50 @@ TEST_F(Sync, HasWhatAFeedChangeBringsOnBothDisksBeforeTheMapFile) {
   EXPECT_GT(writes, 10);
 }
 
+// A kill leaves the feed map file as it was, and the next open does what the change brings again,
+// though it may find it done in part: Main's live stories narrowed, but not yet the Backup's, and
+// the users' counts not yet stored.
+TEST_F(Sync, RepeatsAfterAKillWhatTheKilledOpenLeftUndone) {
+  const User_Maps before = model_.maps;
+  User_Maps live = before;
+  live.feeds[1] = 77;
+  Model_Change(live);
+  const Fault kills[] = {{Call::Write, "backup/header.np", 2, Effect::Signal},
+                         {Call::Write, "main/srcbms.knt", 2, Effect::Signal}};
+  const fs::path kept = sandbox_ / "kept";
+  Copy_Directory(site_.Main(), kept / "main");
+  Copy_Directory(site_.Backup(), kept / "backup");
+  for (const Fault& kill : kills) {
+    SCOPED_TRACE(kill.file);
+    Make_Map_Files(site_.Home(), before);
+    Copy_Directory(kept / "main", site_.Main());
+    Copy_Directory(kept / "backup", site_.Backup());
+    EXPECT_EQ(Exit_Status_Of([&] {
+                Attach(live);
+                const Interception disk({kill});
+                Open_Database(Opening::Service);
+              }),
+              128 + SIGKILL);
+    In_Own_Process([&] {
+      Attach(live);
+      Open_Database(Opening::Service);
+      Expect_Readers_Agree(model_);
+    });
+    const Raw_Database main(site_.Main());
+    for (u16 pack = 0; pack < CURRENT; ++pack) {
+      const Members live_stories = main.Header(pack).live;
+      for (const u16 user : WATCHED_USERS) {
+        Members live_bits;
+        std::ranges::set_intersection(main.Bitmap(Owner::User, user, pack), live_stories,
+                                      std::back_inserter(live_bits));
+        EXPECT_EQ(main.Count(Owner::User, user, pack), Count_Of(live_bits))
+            << "pack " << pack << ", user " << user;
+      }
+    }
+    EXPECT_THAT(Backup_Findings(), IsEmpty());
+  }
+}
+
 // How the process that synchronised ends.
 enum class Ending : u8 { Kill, Stop_With_An_Empty_Pack, Full_Save };
 void PrintTo(Ending ending, std::ostream* out) {
@@ -497,13 +548,10 @@ class SyncEndedBy : public Sync, public testing::WithParamInterface<Ending> {
     }
   }
 
-  // Until a save for sole use, the Backup's current pack keeps the mark that the open gave it.
-  void Expect_Both_Accepted(const char* stage, bool saved = false) const {
+  void Expect_Both_Accepted(const char* stage, bool saved_for_sole_use = false) const {
     EXPECT_THAT(Check(site_.Main()), IsEmpty()) << stage;
-    std::vector<std::string> findings = Check(site_.Backup());
-    if (!saved)
-      std::erase(findings, "pack " + std::to_string(current_) + ": it is marked as being saved");
-    EXPECT_THAT(findings, IsEmpty()) << "the Backup, " << stage;
+    EXPECT_THAT(saved_for_sole_use ? Check(site_.Backup()) : Backup_Findings(current_), IsEmpty())
+        << "the Backup, " << stage;
   }
 
   void Reopen_And_Expect_Agreement(const User_Maps& live) const {

@@ -34,22 +34,12 @@ int Store_Group(u16 pack, u16 first, const Group_Bitmaps& group) {
   return backup.First();
 }
 
-// The slots in whose bitmaps some of `stories` lie.
-u32 Slots_Holding(const Feed_Bitmaps& feed_bms, const STORY_BMS& stories) {
-  u32 slots = 0;
-  for (u16 slot = 0; slot < MAX_FEEDS; ++slot) {
-    STORY_BMS both = feed_bms[slot];
-    Bms_And(both, stories);
-    if (!Bms_Is_Empty(both)) slots |= 1U << slot;
-  }
-  return slots;
-}
-
-// A group whose bitmaps stay as they are has its users' counts taken again where stories of the
-// slots that lost their count were readable, so that each count is that of its live bitmap.
-int Recount_Group(u16 pack, u16 first, u32 lost_slots) {
+// A group whose bitmaps stay as they are has its users' counts taken again where they could read a
+// changed slot, so that each count is that of its live bitmap. That is done again in an open that
+// repeats the change, which may find the live stories narrowed already.
+int Recount_Group(u16 pack, u16 first, u32 changed_slots) {
   for (u16 user = first; user < first + GROUP_USERS; ++user) {
-    if ((UserBMF[user] & lost_slots) == 0) continue;
+    if ((UserBMF[user] & changed_slots) == 0) continue;
     STORY_BMS readable;
     if (const int rc = Get_User_Bms(pack, user, readable)) return rc;
   }
@@ -58,7 +48,8 @@ int Recount_Group(u16 pack, u16 first, u32 lost_slots) {
 
 // The feed map file, once written, has no later open narrow the live stories again, nor rebuild the
 // users' bitmaps: so each copy has them on its disk before that. The header goes last, and its sync
-// brings the pack's new bitmaps along.
+// brings the pack's new bitmaps along. It is written even when it has not changed, since an open
+// that repeats the change after a kill may find Main's narrowed and the Backup's not.
 int Store_Header(u16 pack) {
   if (const int rc = Write_Mark(pack, Copy::Main)) return rc;
   if (!Backup_On) return DB_OK;
@@ -94,21 +85,17 @@ User_Set Find_Changed_Users(u32 changed_slots, const User_Rights& live) {
   return users;
 }
 
-int Update_Userbms(u16 pack, const User_Rights& live) {
+int Update_Userbms(u16 pack, const User_Rights& live, u32 changed_slots) {
   Feed_Bitmaps feed_bms;
   if (const int rc = Read_Feed_Bms_All(pack, feed_bms)) return rc;
   const u32 counted = Counted_Feeds(pack);
   STORY_BMS& live_stories = Pack_Hdrs[pack].livebms;
-  STORY_BMS gone = live_stories;
   Bms_And(live_stories, Union_Of(feed_bms, counted));
-  Bms_And_Not(gone, live_stories);
-  const u32 lost_slots = Slots_Holding(feed_bms, gone);
 
   Backup_Failure backup;
-  bool stored = false;
   for (u16 first = 0; first < MAX_USERS; first += GROUP_USERS) {
     if (!Group_Has_Changed(first, live)) {
-      if (const int rc = Recount_Group(pack, first, lost_slots)) return rc;
+      if (const int rc = Recount_Group(pack, first, changed_slots)) return rc;
       continue;
     }
     Group_Bitmaps group;
@@ -117,9 +104,7 @@ int Update_Userbms(u16 pack, const User_Rights& live) {
       Bms_And(group[i], live_stories);
     }
     if (const int rc = backup.Of_Main(Store_Group(pack, first, group))) return rc;
-    stored = true;
   }
-  if (!stored && Bms_Is_Empty(gone)) return backup.First();
   if (const int rc = backup.Of_Main(Store_Header(pack))) return rc;
   return backup.First();
 }
