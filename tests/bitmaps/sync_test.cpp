@@ -614,18 +614,22 @@ TEST_P(SyncEndedBy, KeepsTheReplacedFeedHiddenThroughEveryStepAfter) {
     Open_Database(Opening::Service);
     const Raw_Database main(site_.Main());
     STORY_BMS bms;
+    size_t shown = 0;
     for (u16 pack = 0; pack < PACKS; ++pack) {
       const std::vector<Raw_Story> stories = main.Stories(pack);
       for (const u16 user : WATCHED_USERS) {
         STORY_BMS readable{};
         for (const Raw_Story& story : stories) {
           const auto slot = std::ranges::find(live.feeds, story.feed) - live.feeds.begin();
-          Bms_Assign(readable, story.id.story, story.live && (live.rights[user] >> slot & 1) != 0);
+          const bool may_read = slot < MAX_FEEDS && (live.rights[user] >> slot & 1) != 0;
+          Bms_Assign(readable, story.id.story, story.live && may_read);
         }
         EXPECT_EQ(Get_User_Bms(pack, user, bms), DB_OK);
         EXPECT_EQ(bms, readable) << "pack " << pack << ", user " << user;
+        shown += Bms_Count(bms);
       }
     }
+    EXPECT_GT(shown, 0);
   });
 }
 
