@@ -159,7 +159,7 @@ void Check_Feeds(const Pack& pack) {
   std::map<u8, u8> slot_of_feed;
   for (const Raw_Story& story : pack.stories) {
     if (!story.live) continue;
-    const auto [place, first] = slot_of_feed.try_emplace(story.feed, slots[story.id.story]);
+    const auto place = slot_of_feed.try_emplace(story.feed, slots[story.id.story]).first;
     Require(place->second == slots[story.id.story],
             "a live story is not in the bitmap that holds its feed's other stories");
   }
