@@ -1,21 +1,29 @@
 #include <gmock/gmock.h>
 
+#include <csignal>
 #include <set>
 
 #include "bitmaps/sync/sync_user_data.h"
 #include "open/db_open.h"
 #include "platform/shared_segments.h"
+#include "rollover/pack_save.h"
+#include "search/evaluate/eval_query.h"
+#include "search/objects/object_bitmap.h"
+#include "search/query/clauses.h"
 #include "set_model.h"
 #include "storage/status.h"
 #include "storage/tables/users.h"
+#include "support/checker/check.h"
 #include "support/checker/raw_database.h"
 #include "support/faults/faults.h"
+#include "support/run.h"
 #include "support/sandbox.h"
 
 namespace karvelon::test {
 namespace {
 
 using testing::HasSubstr;
+using testing::IsEmpty;
 using testing::Not;
 
 constexpr u16 PACKS = 3;
@@ -51,8 +59,9 @@ class Sync : public testing::Test {
     ASSERT_EQ(Attach_User_Bmf_Any(), 0);
   }
 
-  // A slot or a profile that changes loses its stories.
-  void Model_Change(User_Maps live) {
+  // A slot or a profile that changes loses its stories. Those of the current pack stay live, but in
+  // no feed.
+  void Model_Change(User_Maps live, u16 current = CURRENT) {
     std::ranges::replace_if(
         live.owners, [](u16 owner) { return owner >= MAX_USERS; }, NONE);
     for (u16 pack = 0; pack < PACKS; ++pack) {
@@ -61,7 +70,7 @@ class Sync : public testing::Test {
                       [&](u16 p) { return live.owners[p] != model_.maps.owners[p]; });
         if (live.feeds[story.slot] == model_.maps.feeds[story.slot]) continue;
         story.slot = NONE;
-        story.live = pack == CURRENT;
+        story.live = pack == current;
       }
     }
     model_.maps = live;
@@ -139,6 +148,13 @@ class Sync : public testing::Test {
       Open_Database(Opening::Service);
       Expect_Readers_Agree(model_);
     });
+  }
+
+  // Until a save for sole use, the Backup's current pack keeps the mark that the open gave it.
+  std::vector<std::string> Backup_Findings(u16 current = CURRENT) const {
+    std::vector<std::string> findings = Check(site_.Backup());
+    std::erase(findings, "pack " + std::to_string(current) + ": it is marked as being saved");
+    return findings;
   }
 
   const Sandbox sandbox_;
@@ -399,6 +415,222 @@ TEST_F(Sync, FailsTheOpenWithoutTheProfileMapAndKeepsTheNewOwnersAlerts) {
 TEST_F(Sync, FailsTheOpenWithoutTheStampsAndCatchesUpAtTheNext) {
   Expect_Handover_Survives({Call::Write, "main/prfinfo.dat"}, -5,
                            "--ERROR--  Fwrite_Prfinfo() failed <rc=-5>");
+}
+
+// However the open ends, the feed map file names no change that a disk lacks. Main has every write
+// of the phase on its disk before the file is written, and the Backup each header and users'
+// bitmap: its count files are rewritten at every save.
+TEST_F(Sync, HasWhatAFeedChangeBringsOnBothDisksBeforeTheMapFile) {
+  User_Maps live = model_.maps;
+  live.feeds[1] = 77;
+  live.rights[200] = 0b010000;
+  const Interception disk;
+  In_Own_Process([&] {
+    Open_Database(Opening::Service);
+    Attach(live);
+    Put_File(sandbox_ / "calls", std::to_string(disk.Calls()));
+    EXPECT_EQ(Sync_User_Data(), 0);
+  });
+  const Call_Trace trace = disk.Trace();
+  const auto start = trace.begin() + std::stol(File_Text(sandbox_ / "calls"));
+  const auto map_file = std::find_if(
+      start, trace.end(), [](const Traced_Call& call) { return call.Is_On("userdat2.db"); });
+  ASSERT_NE(map_file, trace.end());
+
+  const auto in = [](const Traced_Call& call, const fs::path& dir) {
+    return call.path.starts_with(dir.string() + '/');
+  };
+  size_t writes = 0;
+  for (auto write = start; write != map_file; ++write) {
+    if (write->call != Call::Write) continue;
+    const bool kept_by_the_backup =
+        write->Is_On("header.np") || write->Is_On("user0.bms") || write->Is_On("user1.bms");
+    if (!in(*write, site_.Main()) && !(in(*write, site_.Backup()) && kept_by_the_backup)) continue;
+    ++writes;
+    EXPECT_TRUE(std::any_of(write + 1, map_file, [&](const Traced_Call& call) {
+      return call.call == Call::Sync && call.path == write->path;
+    })) << *write;
+  }
+  EXPECT_GT(writes, 10);
+}
+
+// A kill leaves the feed map file as it was, and the next open does what the change brings again,
+// though it may find it done in part: Main's live stories narrowed, but not yet the Backup's, and
+// the users' counts not yet stored.
+TEST_F(Sync, RepeatsAfterAKillWhatTheKilledOpenLeftUndone) {
+  const User_Maps before = model_.maps;
+  User_Maps live = before;
+  live.feeds[1] = 77;
+  Model_Change(live);
+  const Fault kills[] = {{Call::Write, "backup/header.np", 2, Effect::Signal},
+                         {Call::Write, "main/srcbms.knt", 2, Effect::Signal}};
+  const fs::path kept = sandbox_ / "kept";
+  Copy_Directory(site_.Main(), kept / "main");
+  Copy_Directory(site_.Backup(), kept / "backup");
+  for (const Fault& kill : kills) {
+    SCOPED_TRACE(kill.file);
+    Make_Map_Files(site_.Home(), before);
+    Copy_Directory(kept / "main", site_.Main());
+    Copy_Directory(kept / "backup", site_.Backup());
+    EXPECT_EQ(Exit_Status_Of([&] {
+                Attach(live);
+                const Interception disk({kill});
+                Open_Database(Opening::Service);
+              }),
+              128 + SIGKILL);
+    In_Own_Process([&] {
+      Attach(live);
+      Open_Database(Opening::Service);
+      Expect_Readers_Agree(model_);
+    });
+    const Raw_Database main(site_.Main());
+    for (u16 pack = 0; pack < CURRENT; ++pack) {
+      const Members live_stories = main.Header(pack).live;
+      for (const u16 user : WATCHED_USERS) {
+        Members live_bits;
+        std::ranges::set_intersection(main.Bitmap(Owner::User, user, pack), live_stories,
+                                      std::back_inserter(live_bits));
+        EXPECT_EQ(main.Count(Owner::User, user, pack), Count_Of(live_bits))
+            << "pack " << pack << ", user " << user;
+      }
+    }
+    EXPECT_THAT(Backup_Findings(), IsEmpty());
+  }
+}
+
+// How the process that synchronised ends.
+enum class Ending : u8 { Kill, Stop_With_An_Empty_Pack, Full_Save };
+void PrintTo(Ending ending, std::ostream* out) {
+  constexpr std::array NAMES{"Kill", "StopWithAnEmptyPack", "FullSave"};
+  *out << NAMES[static_cast<size_t>(ending)];
+}
+
+// Slot 1 gets another feed, which the users 0 to 3 may read, and user 200 reads slot 4 in place of
+// slot 5. What the synchronisation hides stays hidden, however its process ends, and the checker
+// accepts both copies after each step that follows.
+class SyncEndedBy : public Sync, public testing::WithParamInterface<Ending> {
+ protected:
+  SyncEndedBy() {
+    if (GetParam() != Ending::Stop_With_An_Empty_Pack) return;
+    In_Own_Process([&] {
+      Open_Database(Opening::Service);
+      Roll_Over();
+      Save_Database();
+    });
+    Enter_Pack(0);
+  }
+
+  void Enter_Pack(u16 pack) {
+    model_.packs[pack].clear();
+    current_ = pack;
+  }
+
+  // The model also holds after the open that follows.
+  void Expect_Read_Paths_Agree() const {
+    Expect_Readers_Agree(model_);
+    QUERY wheat;
+    ASSERT_EQ(Compile_Query("KEY=(WHEAT)", 0, wheat), DB_OK);
+    STORY_BMS bms;
+    for (u16 pack = 0; pack < PACKS; ++pack) {
+      SCOPED_TRACE(testing::Message() << "pack " << pack);
+      for (const u16 user : WATCHED_USERS) {
+        EXPECT_EQ(Get_Object_Bitmap(READABLE_STORIES, pack, user, bms), DB_OK);
+        EXPECT_EQ(bms, model_.Readable(pack, user)) << "user " << user;
+        EXPECT_EQ(Get_Object_Bitmap(ALL_ALERTS, pack, user, bms), DB_OK);
+        STORY_BMS alerts = model_.Alerts(pack, user);
+        Bms_And(alerts, model_.Readable(pack, user));
+        EXPECT_EQ(bms, alerts) << "user " << user;
+      }
+      bms.fill(0xFF);
+      std::ignore = Eval_Query(pack, wheat, bms);
+      Bms_And_Not(bms, model_.Live_Where(pack, [](auto&) { return true; }));
+      EXPECT_EQ(bms, STORY_BMS{});
+    }
+  }
+
+  void Expect_Both_Accepted(const char* stage, bool saved_for_sole_use = false) const {
+    EXPECT_THAT(Check(site_.Main()), IsEmpty()) << stage;
+    EXPECT_THAT(saved_for_sole_use ? Check(site_.Backup()) : Backup_Findings(current_), IsEmpty())
+        << "the Backup, " << stage;
+  }
+
+  void Reopen_And_Expect_Agreement(const User_Maps& live) const {
+    In_Own_Process([&] {
+      Attach(live);
+      Open_Database(Opening::Service);
+      Expect_Read_Paths_Agree();
+      Save_Database();
+    });
+    Expect_Both_Accepted("after a reopen");
+  }
+
+  u16 current_ = CURRENT;
+};
+
+INSTANTIATE_TEST_SUITE_P(, SyncEndedBy,
+                         testing::Values(Ending::Kill, Ending::Stop_With_An_Empty_Pack,
+                                         Ending::Full_Save));
+
+TEST_P(SyncEndedBy, KeepsTheReplacedFeedHiddenThroughEveryStepAfter) {
+  User_Maps live = model_.maps;
+  live.feeds[1] = 77;
+  live.rights[200] = 0b010000;
+  Model_Change(live, current_);
+
+  const bool killed = GetParam() == Ending::Kill;
+  const int status = Exit_Status_Of([&] {
+    Attach(live);
+    Open_Database(Opening::Service);
+    Expect_Read_Paths_Agree();
+    if (killed) ::raise(SIGKILL);
+    Save_Database();
+  });
+  EXPECT_EQ(status, killed ? 128 + SIGKILL : 0);
+  Expect_Both_Accepted("after the synchronisation");
+  Reopen_And_Expect_Agreement(live);
+
+  const u16 next = (current_ + 1) % PACKS;
+  model_.packs[current_].push_back({.slot = 1, .profiles = {}});
+  Enter_Pack(next);
+  In_Own_Process([&] {
+    Attach(live);
+    Open_Database(Opening::Service);
+    Store_Story({.body = "Wheat fell.\r\n", .feed = 77});
+    Roll_Over();
+    Save_Database();
+    ASSERT_EQ(Save_Pack(Save_Kind::Sole_Use), DB_OK);
+    Expect_Read_Paths_Agree();
+  });
+  Expect_Both_Accepted("after a roll-over", true);
+  Reopen_And_Expect_Agreement(live);
+
+  // The clean-up deletes the replaced feed's stories, and numbers the others afresh: from here on
+  // each user's stories are judged by their feeds.
+  Put_Status(site_.Main(), Whole_Ring_Request(site_.Main()));
+  EXPECT_EQ(Run_Program(TRIMMOX).status, 1);
+  Expect_Both_Accepted("after a clean-up", true);
+  In_Own_Process([&] {
+    Attach(live);
+    Open_Database(Opening::Service);
+    const Raw_Database main(site_.Main());
+    STORY_BMS bms;
+    size_t shown = 0;
+    for (u16 pack = 0; pack < PACKS; ++pack) {
+      const std::vector<Raw_Story> stories = main.Stories(pack);
+      for (const u16 user : WATCHED_USERS) {
+        STORY_BMS readable{};
+        for (const Raw_Story& story : stories) {
+          const auto slot = std::ranges::find(live.feeds, story.feed) - live.feeds.begin();
+          const bool may_read = slot < MAX_FEEDS && (live.rights[user] >> slot & 1) != 0;
+          Bms_Assign(readable, story.id.story, story.live && may_read);
+        }
+        EXPECT_EQ(Get_User_Bms(pack, user, bms), DB_OK);
+        EXPECT_EQ(bms, readable) << "pack " << pack << ", user " << user;
+        shown += Bms_Count(bms);
+      }
+    }
+    EXPECT_GT(shown, 0);
+  });
 }
 
 }  // namespace

@@ -34,6 +34,29 @@ int Store_Group(u16 pack, u16 first, const Group_Bitmaps& group) {
   return backup.First();
 }
 
+// A group whose bitmaps stay as they are has its users' counts taken again where they could read a
+// changed slot, so that each count is that of its live bitmap. That is done again in an open that
+// repeats the change, which may find the live stories narrowed already.
+int Recount_Group(u16 pack, u16 first, u32 changed_slots) {
+  for (u16 user = first; user < first + GROUP_USERS; ++user) {
+    if ((UserBMF[user] & changed_slots) == 0) continue;
+    STORY_BMS readable;
+    if (const int rc = Get_User_Bms(pack, user, readable)) return rc;
+  }
+  return DB_OK;
+}
+
+// The feed map file, once written, has no later open narrow the live stories again, nor rebuild the
+// users' bitmaps: so each copy has them on its disk before that. The header goes last, and its sync
+// brings the pack's new bitmaps along. It is written even when it has not changed, since an open
+// that repeats the change after a kill may find Main's narrowed and the Backup's not.
+int Store_Header(u16 pack) {
+  if (const int rc = Write_Mark(pack, Copy::Main)) return rc;
+  if (!Backup_On) return DB_OK;
+  const Backup_Writes_For charge(pack);
+  return Write_Mark(pack, Copy::Backup);
+}
+
 }  // namespace
 
 int Update_Feed(u32& changed_slots) {
@@ -62,7 +85,7 @@ User_Set Find_Changed_Users(u32 changed_slots, const User_Rights& live) {
   return users;
 }
 
-int Update_Userbms(u16 pack, const User_Rights& live) {
+int Update_Userbms(u16 pack, const User_Rights& live, u32 changed_slots) {
   Feed_Bitmaps feed_bms;
   if (const int rc = Read_Feed_Bms_All(pack, feed_bms)) return rc;
   const u32 counted = Counted_Feeds(pack);
@@ -71,7 +94,10 @@ int Update_Userbms(u16 pack, const User_Rights& live) {
 
   Backup_Failure backup;
   for (u16 first = 0; first < MAX_USERS; first += GROUP_USERS) {
-    if (!Group_Has_Changed(first, live)) continue;
+    if (!Group_Has_Changed(first, live)) {
+      if (const int rc = Recount_Group(pack, first, changed_slots)) return rc;
+      continue;
+    }
     Group_Bitmaps group;
     for (u16 i = 0; i < GROUP_USERS; ++i) {
       group[i] = Readable_Stories(feed_bms, counted, live[first + i]);
@@ -79,6 +105,7 @@ int Update_Userbms(u16 pack, const User_Rights& live) {
     }
     if (const int rc = backup.Of_Main(Store_Group(pack, first, group))) return rc;
   }
+  if (const int rc = backup.Of_Main(Store_Header(pack))) return rc;
   return backup.First();
 }
 

@@ -19,10 +19,12 @@ using User_Set = Bit_Set<MAX_USERS>;
 
 // The users whose rights have changed, or who may read a changed slot.
 User_Set Find_Changed_Users(u32 changed_slots, const User_Rights& live);
-// In a closed pack only the stories of counted feeds stay live, in memory. Then the bitmaps and
-// counts are rebuilt for each group of eight users in which someone's rights have changed. A
-// Backup that misses a group disowns the pack, and its failure is given once Main has every group.
-[[nodiscard]] int Update_Userbms(u16 pack, const User_Rights& live);
+// In a closed pack only the stories of counted feeds stay live. Then the bitmaps and counts are
+// rebuilt for each group of eight users in which someone's rights have changed, and the other
+// users who may read a changed slot are counted again. Last the pack's header, in each copy and
+// synced, so that what the feed map file will record is on both disks before it. A Backup that
+// misses a write disowns the pack, and its failure is given once Main has it all.
+[[nodiscard]] int Update_Userbms(u16 pack, const User_Rights& live, u32 changed_slots);
 
 // Counts the alerts of a user and of the user's profiles again. No bitmap is written.
 [[nodiscard]] int Recount_User_Alerts(u16 pack, u16 user, const STORY_BMS& readable);

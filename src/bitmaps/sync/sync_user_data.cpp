@@ -76,7 +76,7 @@ int Sync_Feeds() {
     return DB_OK;
   }
   For_Each_Closed_Pack([&](u16 pack) {
-    if (const int rc = Update_Userbms(pack, live)) {
+    if (const int rc = Update_Userbms(pack, live, changed_slots)) {
       Warn(Format("Update_Userbms(packid=%u) failed <rc=%d>", pack, rc));
       main.Note(rc);
     }

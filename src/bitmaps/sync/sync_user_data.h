@@ -9,7 +9,8 @@ namespace karvelon {
 //
 // A step that fails is logged and the work goes on, so that Main has every pack in line whatever
 // the Backup does; a Backup that misses a pack's bitmap disowns that pack. A map file is replaced
-// only once Main has all that its change brings. When Main misses a step, or a map file or the
+// only once Main has all that its change brings on its disk, and the Backup the narrowed live
+// stories and users' bitmaps of each closed pack. When Main misses a step, or a map file or the
 // profiles' time stamps cannot be written, the result is DB_FAILED, with db_errno set, and the next
 // open does that part again.
 [[nodiscard]] int Sync_User_Data();

@@ -139,20 +139,30 @@ void Check_Subjects(const Pack& pack) {
 }
 
 // A stored feed bitmap may or may not hold hidden stories, and the current pack still counts them.
+// A slot that goes to another feed is emptied in the current pack, whose stories of the former feed
+// stay live in no slot's bitmap: so the live stories of one feed lie all in one slot's bitmap, or
+// all in none.
 void Check_Feeds(const Pack& pack) {
-  Members covered;
+  std::vector<u8> slots(pack.stories.size(), 0xFF);
   u16 slot = 0;
   for (const Members& members : pack.db.Bitmaps(Owner::Feed, pack.number)) {
     for (const u16 story : members) {
       Require(story < pack.hdr.stor, "a feed's bitmap has a bit for no story");
-      if (pack.stories[story].live) covered.push_back(story);
+      if (!pack.stories[story].live) continue;
+      Require(slots[story] == 0xFF, "a live story is in two feeds' bitmaps");
+      slots[story] = slot;
     }
     const u16 count = pack.db.Count(Owner::Feed, slot++, pack.number).stories;
     Require(count == pack.Live_Among(members) || (!pack.closed && count == members.size()),
             "a feed's count is not that of its bitmap");
   }
-  std::ranges::sort(covered);
-  Require(covered == pack.hdr.live, "a live story is not in exactly one feed's bitmap");
+  std::map<u8, u8> slot_of_feed;
+  for (const Raw_Story& story : pack.stories) {
+    if (!story.live) continue;
+    const auto place = slot_of_feed.try_emplace(story.feed, slots[story.id.story]).first;
+    Require(place->second == slots[story.id.story],
+            "a live story is not in the bitmap that holds its feed's other stories");
+  }
 }
 
 // A profile that changes hands loses the hits that it has had so far.
