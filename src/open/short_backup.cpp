@@ -45,7 +45,9 @@ void Lengthen_Unless_Shared(Db_File number) {
 }  // namespace
 
 void Disown_What_Short_Backup_Files_Lack() {
+  // A mark that cannot be written stops the mirror, and then the Backup is left alone.
   for (const Db_File number : ALL_DB_FILES) {
+    if (!Backup_On) return;
     const File file = Db_Fopen(number, Open_Mode::Read, BACKUP_DB);
     // One that cannot be opened fails its first mirrored write, which disowns the pack it serves.
     const std::optional<u64> size = file ? Short_Length(file, number, db_ghdr) : std::nullopt;
@@ -53,8 +55,8 @@ void Disown_What_Short_Backup_Files_Lack() {
     Log_Error(Db_File_Path(number, BACKUP_DB) +
               " is too short. Copy the Main database over the Backup with twinnex.");
     Disown_What_It_Lacks(number, *size);
-    // Once the packs are marked on the disk, so that no later open takes the zeros for theirs.
-    Lengthen_Unless_Shared(number);
+    // Only once the packs are marked on the disk, so that no later open takes the zeros for theirs.
+    if (Backup_On) Lengthen_Unless_Shared(number);
   }
 }
 
