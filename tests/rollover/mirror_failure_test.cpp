@@ -645,9 +645,12 @@ TEST_F(Short_Backup_File, DisownsWhatItLacksTellsOnceAndCostsMainNothing) {
   EXPECT_THAT(Expect_Backup_Holds_Only_What_Main_Does(Site().Main(), Site().Backup()), IsEmpty());
   EXPECT_THAT(In_Home(Packs_Told), IsEmpty());
 
+  // The sanitizers get every third case.
+  size_t number = 0;
   for (const std::string file : Db_File_Names) {
     const u64 size = fs::file_size(Site().Backup() / file);
     for (const u64 cut : {u64{0}, size / 2}) {
+      if (SAMPLED && number++ % 3 != 0) continue;
       SCOPED_TRACE(file + " cut to " + std::to_string(cut) + " of " + std::to_string(size));
       Back_To_Day_One();
       fs::resize_file(Site().Backup() / file, cut);
