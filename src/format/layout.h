@@ -292,7 +292,13 @@ constexpr auto Pack_Regions(u16 pack, u16 packs) {
   };
 }
 
-// A file at its full size, without the end byte. It is empty when the ring is too small to need it.
+// How far the parts that a pack relies on reach into a file: 0 when it has none there. Beside its
+// own regions a pack relies on the ring's position, the dictionaries, the profile stamps and its
+// entries in the count tables; the image in "curperm.np" is the current pack's alone.
+u64 Pack_End(Db_File file, u16 pack, bool current, const GLOB_HDR& hdr, u16 packs);
+
+// A file at its full size, without the end byte: as far as any pack reaches, current or not. It is
+// empty when the ring is too small to need it.
 Region Whole_File(Db_File file, const GLOB_HDR& hdr, u16 packs);
 
 }  // namespace karvelon

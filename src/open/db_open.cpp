@@ -11,6 +11,7 @@
 #include "open/load_cur.h"
 #include "open/load_perm.h"
 #include "open/recover_pack.h"
+#include "open/short_backup.h"
 #include "rollover/new_pack.h"
 #include "rollover/write_threads.h"
 #include "storage/damage.h"
@@ -140,6 +141,7 @@ int Db_Open(bool no_server) {
 
   if (no_server) Backup_On = false;
   Sync_Marks = !no_server;
+  if (Backup_On) Disown_What_Short_Backup_Files_Lack();
   if (Backup_On) Start_Mirror();
   if (const int rc = Recover_Interrupted_Save()) return rc;
   return !no_server && App_Id == APP_SERVER ? Sync_User_Data() : DB_OK;

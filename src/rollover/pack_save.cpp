@@ -16,6 +16,16 @@ constexpr std::array TABLE_JOBS{JOB_CURPERM,  JOB_STORY_INDEX, JOB_SRC_IDX,  JOB
                                 JOB_NAME_IDX, JOB_TIME_IDX,    JOB_DATE_IDX, JOB_SUBJ_IDX,
                                 JOB_LGDICT,   JOB_CDICT};
 
+// For each file whose Backup copy a save could not write, in the words that operators' log watchers
+// look for. Disown_On_Backup has said already which pack that costs the Backup.
+int Told_If_Unmirrored(Db_File file, int rc) {
+  if (Is_Backup_Failure(rc)) {
+    Log_Error_Direct(
+        Format("Please copy the file %s from data to backup directory!", Db_File_Names[file]));
+  }
+  return rc;
+}
+
 // A mark is on the disk before anything that relies on it is written.
 int Write_Durably(Region region, Const_Bytes bytes, Copy copy) {
   if (const int rc = Write_Region(region, bytes, copy)) return rc;
@@ -75,7 +85,7 @@ int Enter_Main_Pack(Copy copy, std::optional<u16> closed) {
 void Empty_Backup_Pack() {
   std::ignore = Sync_Copy(Copy::Backup);
   const Backup_Writes_For charge(CURPACK.cur_packid);
-  std::ignore = Write_Mark(CURPACK.cur_packid, Copy::Backup);
+  std::ignore = Told_If_Unmirrored(HEADER_NP, Write_Mark(CURPACK.cur_packid, Copy::Backup));
 }
 
 // The Backup's part. Its np file of the pack before is closed first, since a close may tell of a
@@ -88,7 +98,7 @@ void Enter_Backup_Pack(std::optional<u16> closed) {
     Backup_Ring_Behind = true;
     return;
   }
-  Backup_Ring_Behind = Write_Ring(Copy::Backup) != DB_OK;
+  Backup_Ring_Behind = Told_If_Unmirrored(CURPERM_NP, Write_Ring(Copy::Backup)) != DB_OK;
   if (!Backup_Ring_Behind && closed) std::ignore = Mark_Complete(*closed, Copy::Backup);
 }
 
@@ -129,7 +139,9 @@ int Save_Tables_Under_Mark(Save_Kind kind) {
   const u16 pack = CURPACK.cur_packid;
   CURPACK.cur_hdr->state = PACK_BEING_SAVED;
   int rc = Write_Mark(pack, Main_Copy(kind));
-  if (rc == DB_OK && Mirrors_Tables(kind)) rc = Main_Result(Write_Mark(pack, Copy::Backup));
+  if (rc == DB_OK && Mirrors_Tables(kind)) {
+    rc = Main_Result(Told_If_Unmirrored(HEADER_NP, Write_Mark(pack, Copy::Backup)));
+  }
   if (rc == DB_OK) rc = Save_Tables(kind);
   CURPACK.cur_hdr->state = PACK_COMPLETE;
   return rc != DB_OK ? rc : Mark_Complete(pack, Main_Copy(kind));
@@ -144,8 +156,8 @@ int Save_Pack(Save_Kind kind) {
   if (const int rc = Save_Tables_Under_Mark(kind)) return rc;
   if (const int rc = Mark_All_Headers(Main_Copy(kind))) return rc;
   if (!Mirrors_Tables(kind) || Backup_Is_Behind() || Backup_Ring_Behind) return DB_OK;
-  if (Mark_Complete(CURPACK.cur_packid, Copy::Backup) == DB_OK) {
-    std::ignore = Mark_All_Headers(Copy::Backup);
+  if (Told_If_Unmirrored(HEADER_NP, Mark_Complete(CURPACK.cur_packid, Copy::Backup)) == DB_OK) {
+    std::ignore = Told_If_Unmirrored(HEADER_NP, Mark_All_Headers(Copy::Backup));
   }
   return DB_OK;
 }

@@ -88,6 +88,34 @@ TEST(Layout, AFileEndsWithItsLastPack) {
   });
 }
 
+// What a file cut short takes from each pack. Of a ring of 3 packs; 1 is current.
+TEST(Layout, APackReliesOnItsOwnPartsAndOnTheSharedOnes) {
+  constexpr u16 PACKS = 3;
+  const GLOB_HDR hdr = Init_Ghdr(PACKS);
+  const u64 dictionary = Whole_File(GLOB1_DIC, hdr, PACKS).size;
+  struct Case {
+    Db_File file;
+    u16 pack;
+    u64 end;
+  };
+  for (const auto& [file, pack, end] : std::vector<Case>{
+           {NP0, 0, 8888322},
+           {NP0, 1, 0},
+           {TIME_IDX, 1, 2 * 16384},
+           {HEADER_NP, 2, 3 * 4404},
+           {CDICT_NP, 0, 3 * 3411776 + 2048},  // its tail lies behind every pack's slot
+           {DATE_IDX, 0, 3 * 40960 + 4096},
+           {SRCBMS_KNT, 0, (32 + 255) * 30 + 10},  // the last user's entry of pack 0
+           {PRFINFO_DAT, 2, 4096},
+           {GLOB1_DIC, 0, dictionary},
+           {CURPERM_NP, 0, 4},                                 // the ring's position
+           {CURPERM_NP, 1, 435668 + 2 * u64{hdr.max_gwords}},  // and the current pack's image
+       }) {
+    EXPECT_EQ(Pack_End(file, pack, pack == 1, hdr, PACKS), end)
+        << Db_File_Names[file] << ", pack " << pack;
+  }
+}
+
 TEST(PackHeader, AFreshOneHasItsStoredBytes) {
   PACK_HDR hdr;
   std::ranges::fill(Bytes_Of(hdr), 0xEE);

@@ -166,10 +166,10 @@ TEST_F(Open, OnlyTheServiceMarksTheBackup) {
   EXPECT_THAT(Changed_Ranges("main/header.np", "backup/header.np"),
               ::testing::ElementsAre(Byte_Range{CUR_HEADER, CUR_HEADER + 1}));
   const std::string marked = File_Text("backup/header.np");
-  // The first close of the headers follows their reading.
+  // The open measures each file of the Backup first, then reads its headers, and then mirrors.
   for (const Fault& fault :
-       {Fault{Call::Open, "backup/np2"}, Fault{Call::Write, "backup/header.np"},
-        Fault{Call::Close, "backup/header.np", 2}}) {
+       {Fault{Call::Open, "backup/np2", 2}, Fault{Call::Write, "backup/header.np"},
+        Fault{Call::Close, "backup/header.np", 3}}) {
     SCOPED_TRACE(testing::PrintToString(fault.call) + " " + fault.file);
     Put_File("backup/header.np", marked);
     {

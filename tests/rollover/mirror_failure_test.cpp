@@ -338,19 +338,18 @@ bool Holds_Stories(const fs::path& dir, u16 pack) {
 }
 
 // At rest, from outside: every pack that the Backup holds is as Main holds it. Gives those that
-// Main holds and the Backup does not.
+// Main holds and the Backup does not. A Backup that holds no pack need not have a dictionary.
 std::set<u16> Expect_Backup_Holds_Only_What_Main_Does(const fs::path& main_dir,
                                                       const fs::path& backup_dir) {
   std::set<u16> lacking;
   try {
     const Raw_Database main(main_dir);
-    const std::optional<Raw_Database> backup = Names_A_Whole_Dictionary(backup_dir)
-                                                   ? std::optional(Raw_Database(backup_dir))
-                                                   : std::nullopt;
+    std::optional<Raw_Database> backup;
     for (u16 pack = 0; pack < main.Packs(); ++pack) {
       const bool held = Holds_Stories(backup_dir, pack);
       if (!held && main.Header(pack).Holds_Stories()) lacking.insert(pack);
-      if (!held || !backup) continue;
+      if (!held || !Names_A_Whole_Dictionary(backup_dir)) continue;
+      if (!backup) backup.emplace(backup_dir);
       SCOPED_TRACE("pack " + std::to_string(pack) + " of the Backup");
       Expect_Same(Image_Of(main, pack), Image_Of(*backup, pack));
     }
@@ -523,15 +522,18 @@ class Mirror_Failure : public testing::TestWithParam<int> {
     }
   }
 
- private:
   fs::path Part(const std::string& part) const {
     return part == "home" ? site_.Home() : site_.Home() / part;
   }
+  fs::path Scratch(const std::string& name) const { return sandbox_.Dir() / name; }
+
+ private:
   fs::path Kept(const std::string& part) const { return sandbox_.Dir() / "start" / part; }
   fs::path Main_After_Both_Days(Ending ending) const {
     return sandbox_.Dir() / (ending == Ending::Stop ? "stopped" : "killed");
   }
 
+ protected:
   // The log lies in the site's home.
   template <class Result>
   Result In_Home(Result (*read)()) const {
@@ -547,6 +549,7 @@ class Mirror_Failure : public testing::TestWithParam<int> {
     return false;
   }
 
+ private:
   const Sandbox sandbox_;
   const Installation site_{sandbox_ / "site", {.packs = 3}};
   const std::vector<Story> stories_ = Service_Day();
@@ -587,6 +590,98 @@ TEST_P(Mirror_Failure, CostsMainNothingAndLeavesTheBackupHonestThroughARestart) 
 
 INSTANTIATE_TEST_SUITE_P(MirrorFailure, Mirror_Failure, testing::Range(0, SHARES),
                          [](const auto& share) { return "Share" + std::to_string(share.param); });
+
+// A file of the Backup cut short behind the service's back, between one day and the next.
+class Short_Backup_File : public Mirror_Failure {
+ protected:
+  void Keep_Day_One() const {
+    for (const char* part : {"home", "main", "backup"}) Copy_Directory(Part(part), Day_One(part));
+  }
+  void Back_To_Day_One() const {
+    for (const char* part : {"home", "main", "backup"}) Copy_Directory(Day_One(part), Part(part));
+  }
+
+  // The day after, as an operator would meet it: to its end, whatever the library says. Behind
+  // each pair of saves, the Backup holds no pack that differs from Main's.
+  void Run_Day_Two() const {
+    In_Site([&] {
+      Run_Next_Day([](const char* /*name*/, int rc) { return rc >= 0; },
+                   [&] {
+                     SCOPED_TRACE("a save of the day after");
+                     std::ignore =
+                         Expect_Backup_Holds_Only_What_Main_Does(Site().Main(), Site().Backup());
+                   });
+    });
+  }
+
+  // How often the log names a file of the Backup as too short.
+  int Times_Told_Short(const std::string& file) const {
+    const std::string told = (Site().Backup() / file).string() + " is too short";
+    int times = 0;
+    for (const char* log : {"DB.LAG", "DB.LOG"}) {
+      if (!fs::exists(Part("home") / log)) continue;
+      const std::string text = File_Text(Part("home") / log);
+      for (size_t at = text.find(told); at != std::string::npos; at = text.find(told, at + 1)) {
+        times += text.compare(at + told.size(), 1, ".") == 0 ? 1 : 0;
+      }
+    }
+    return times;
+  }
+
+ private:
+  fs::path Day_One(const std::string& part) const { return Scratch("day one") / part; }
+};
+
+TEST_F(Short_Backup_File, DisownsWhatItLacksTellsOnceAndCostsMainNothing) {
+  const Interception no_syncs;
+  Run([] {
+    Run_Service(Service_Day(),
+                [](const char* name, int rc) { return rc >= 0 || Failed(name, rc); });
+  });
+  Keep_Day_One();
+  Run_Day_Two();
+  const fs::path clean = Scratch("clean day two");
+  Copy_Directory(Site().Main(), clean);
+  EXPECT_THAT(Expect_Backup_Holds_Only_What_Main_Does(Site().Main(), Site().Backup()), IsEmpty());
+  EXPECT_THAT(In_Home(Packs_Told), IsEmpty());
+
+  // The sanitizers get every third case.
+  size_t number = 0;
+  for (const std::string file : Db_File_Names) {
+    const u64 size = fs::file_size(Site().Backup() / file);
+    for (const u64 cut : {u64{0}, size / 2}) {
+      if (SAMPLED && number++ % 3 != 0) continue;
+      SCOPED_TRACE(file + " cut to " + std::to_string(cut) + " of " + std::to_string(size));
+      Back_To_Day_One();
+      fs::resize_file(Site().Backup() / file, cut);
+      Run_Day_Two();
+      EXPECT_THAT(Changed_Files(clean, Site().Main()), IsEmpty());
+      const std::map<u16, int> told = In_Home(Packs_Told);
+      for (const u16 pack :
+           Expect_Backup_Holds_Only_What_Main_Does(Site().Main(), Site().Backup())) {
+        EXPECT_TRUE(told.contains(pack)) << "the Backup lacks pack " << pack << ", untold";
+      }
+      for (const auto& [pack, times] : told) {
+        EXPECT_EQ(times, 1) << "told " << times << " times of pack " << pack;
+      }
+      // A file that only holds the end byte is whole at any length.
+      const int short_at_first = size > 1 ? 1 : 0;
+      EXPECT_EQ(Times_Told_Short(file), short_at_first);
+
+      // The next open finds the file lengthened or written whole, or else tells of it again.
+      const bool still_short = fs::file_size(Site().Backup() / file) + 1 < size;
+      In_Site([] { EXPECT_EQ(Open_For_Service(), DB_OK); });
+      SCOPED_TRACE("the next open");
+      std::ignore = Expect_Backup_Holds_Only_What_Main_Does(Site().Main(), Site().Backup());
+      EXPECT_EQ(Times_Told_Short(file), short_at_first + (still_short ? 1 : 0));
+    }
+  }
+}
+
+TEST_F(Short_Backup_File, ThatIsMissingStillFailsTheOpen) {
+  fs::remove(Site().Backup() / "cdict.np");
+  In_Site([] { EXPECT_EQ(Open_For_Service(), DB_FILE_MISSING); });
+}
 
 }  // namespace
 }  // namespace karvelon::test

@@ -141,6 +141,52 @@ TEST_F(PackSave, OfAnEmptyPackThatTheBackupMissesTellsTheOperatorOnce) {
   }
 }
 
+// A save that cannot write the Backup's copy of the ring or of a header names the file in the
+// words that log watchers look for, beside the line that says what the Backup lacks from now on.
+TEST_F(PackSave, ThatCannotMirrorTheRingOrAHeaderNamesTheFileToCopy) {
+  using enum Save_Kind;
+  const struct {
+    size_t stories;
+    Save_Kind kind;
+    const char* failing;  // in the Backup
+    u32 nth;
+    const char* named;
+  } cases[]{
+      {0, Shared, "curperm.np", 1, "curperm.np"},
+      {0, Shared, "header.np", 1, "header.np"},
+      {0, Shared, "fldbms.knt", 1, nullptr},
+      {30, Sole_Use, "header.np", 1, "header.np"},  // marked before the tables
+      {30, Sole_Use, "header.np", 2, "header.np"},  // marked complete
+      {30, Sole_Use, "header.np", 3, "header.np"},  // all the headers
+      {30, Sole_Use, "subj.idx", 1, nullptr},
+  };
+  const std::string copy_line = "Please copy the file ";
+  const fs::path fresh = sandbox_ / "fresh";
+  for (const char* db : {"main", "backup"}) Copy_Directory(db, fresh / db);
+  for (const auto& [stories, kind, failing, nth, named] : cases) {
+    SCOPED_TRACE(std::string(failing) + " #" + std::to_string(nth));
+    for (const char* db : {"main", "backup"}) Copy_Directory(fresh / db, db);
+    With_Stories(stories, [&] {
+      fs::remove("DB.LOG");
+      {
+        const Interception disk({{Call::Write, std::string("backup/") + failing, nth}});
+        EXPECT_EQ(Save_Pack(kind), 0);
+        EXPECT_TRUE(disk.Struck());
+      }
+      const std::string log = File_Text("DB.LOG");
+      EXPECT_THAT(log, testing::HasSubstr("The Backup missed a write of pack 0"));
+      const size_t at = log.find(copy_line);
+      if (named == nullptr) {
+        EXPECT_EQ(at, std::string::npos) << log;
+        return;
+      }
+      EXPECT_THAT(log,
+                  testing::HasSubstr(copy_line + named + " from data to backup directory!\r\n"));
+      EXPECT_EQ(at, log.rfind(copy_line)) << log;
+    });
+  }
+}
+
 TEST_F(PackSave, OfAPackMarkedHalfSavedKeepsTheMark) {
   With_Stories(30, [&] {
     CURPACK.cur_hdr->state = PACK_BEING_SAVED;

@@ -32,9 +32,7 @@ int Check_Files(Database db) {
     const std::string path = Db_File_Path(number, db);
     const File file(path, Open_Mode::Update);
     if (!file) return Refuse(DB_OPEN_FAILED, "cannot open " + path);
-    if (file.Size().value_or(0) < Whole_File(number, db_ghdr, npacks).size) {
-      return Refuse(DB_READ_FAILED, path + " is too short");
-    }
+    if (Short_Length(file, number, db_ghdr)) return Refuse(DB_READ_FAILED, path + " is too short");
   }
   return DB_OK;
 }

@@ -3,6 +3,7 @@
 #include "platform/host/console.h"
 #include "platform/host/path.h"
 #include "platform/ini.h"
+#include "storage/files/config.h"
 #include "storage/settings.h"
 #include "storage/status.h"
 
@@ -87,6 +88,11 @@ int Locate_Db_Files(Database db) {
     return Fail(DB_FILE_MISSING);
   }
   return DB_OK;
+}
+
+std::optional<u64> Short_Length(const File& file, Db_File number, const GLOB_HDR& hdr) {
+  const u64 size = file.Size().value_or(0);
+  return size < Whole_File(number, hdr, npacks).size ? std::optional(size) : std::nullopt;
 }
 
 std::string Db_File_Path(Db_File file, Database db) {

@@ -43,6 +43,11 @@ void Set_Base_Dir(Database db, std::string_view directory);
 // db_errno set.
 [[nodiscard]] int Locate_Db_Files(Database db);
 
+// The length of a database's file when it is shorter than the layout of a ring of npacks packs
+// with that dictionary, and so lacks a part that some pack relies on; nothing for a whole one.
+[[nodiscard]] std::optional<u64> Short_Length(const File& file, Db_File number,
+                                              const GLOB_HDR& hdr);
+
 // The empty path, and no file, for a file that has not been located.
 std::string Db_File_Path(Db_File file, Database db);
 File Db_Fopen(Db_File file, Open_Mode mode, Database db);

@@ -34,11 +34,13 @@ int Noted_Main(DBFILE& file, bool written) {
 // Unlock_Backup_File.
 bool Write_Disowned_Mark(u16 pack) {
   File file = Db_Fopen(HEADER_NP, Open_Mode::Update, BACKUP_DB);
-  const u64 place = Header_Slot(pack).offset;
+  const Region slot = Header_Slot(pack);
+  // Of a file cut short, a header past its end holds nothing to keep: the mark starts it afresh.
+  const std::optional<u64> size = file ? file.Size() : std::nullopt;
   PACK_HDR hdr{};
-  const bool read = file && Fread(file, Bytes_Of(hdr), place);
+  const bool read = size && (*size < slot.End() || Fread(file, Bytes_Of(hdr), slot.offset));
   hdr = Disowned(hdr);
-  const bool written = read && Fwrite(file, Bytes_Of(hdr), place) && file.Sync();
+  const bool written = read && Fwrite(file, Bytes_Of(hdr), slot.offset) && file.Sync();
   return file.Close() && written;
 }
 
