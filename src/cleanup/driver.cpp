@@ -35,6 +35,12 @@ void Configure_Library() {
   Cutoff_Skip_On = true;
 }
 
+// The status file lies in Main's first directory, which the open finds again.
+Found_Status Read_Status_Before_Open() {
+  std::ignore = Init_Db_Dirs();
+  return Read_Status_File();
+}
+
 std::string Setup_Failure(int rc) { return Format("Setup Failed(%d)", rc); }
 
 // Stops before either database has been touched. A request is dropped; a repair stays due.
@@ -143,8 +149,10 @@ Trimmox_Exit Run_Trimmox(std::span<const char* const> args) {
   if (!Read_Switches(args)) return TRIMMOX_BAD_SWITCH;
 
   Print("******* LOADING DB *********");
-  const bool opened = Db_Open(/*no_server=*/true) == DB_OK;
-  const Found_Status found = Read_Status_File();
+  const Found_Status found = Read_Status_Before_Open();
+  // Only a clean-up about to begin may write first: in a later phase the copy that is whole on
+  // the disk is the one that the repair reads.
+  const bool opened = Db_Open(/*no_server=*/true, found.Is_In(PHASE_REQUESTED)) == DB_OK;
   if (!opened) return Without_Open_Main(found, db_errno);
   Print("*********DONE***********\nMemory Usage = %ld\n", Db_Mem_Bytes);
 

@@ -12,9 +12,11 @@
 #include "open/load_perm.h"
 #include "open/recover_pack.h"
 #include "rollover/new_pack.h"
+#include "rollover/pack_save.h"
 #include "rollover/write_threads.h"
 #include "storage/damage.h"
 #include "storage/files/file_set.h"
+#include "storage/files/transfer.h"
 #include "storage/settings.h"
 #include "storage/story_store.h"
 #include "storage/tables/cur_area.h"
@@ -102,6 +104,44 @@ void Reset_Unfinished_Packs() {
   }
 }
 
+// A save that a crash cut short is finished as the open mirrors from then on.
+int Finish_Interrupted_Save() {
+  Sync_Marks = true;
+  if (Backup_On) Start_Mirror();
+  return Recover_Interrupted_Save();
+}
+
+int Start_Service() {
+  if (const int rc = Finish_Interrupted_Save()) return rc;
+  return App_Id == APP_SERVER ? Sync_User_Data() : DB_OK;
+}
+
+// Whether the Backup lacks a current pack that Main holds: the service's open marked it there, and
+// the service never stopped in order to unmark it.
+bool Backup_Awaits_Current_Pack() {
+  const u16 pack = CURPACK.cur_packid;
+  PACK_HDR own{};
+  return Backup_On && Pack_Hdrs[pack].Holds_Stories() &&
+         Read_Backup_Region(Header_Slot(pack), Bytes_Of(own)) == DB_OK && !own.Holds_Stories();
+}
+
+// Without the service nothing is mirrored, so that the Backup changes only as the program means it
+// to. Only a clean-up about to begin first does what the service would after a crash, mirror and
+// all: the open's recovery, and the save for sole use of a service that stops in order. The
+// clean-up reads the packs from the Backup, which then holds the current one as Main does.
+int Start_Alone(bool recover) {
+  bool found = false;
+  int rc = recover ? Find_Interrupted_Save(found) : DB_OK;
+  if (rc == DB_OK && (found || (recover && Backup_Awaits_Current_Pack()))) {
+    rc = Finish_Interrupted_Save();
+    if (rc == DB_OK) rc = Main_Result(Save_Pack(Save_Kind::Sole_Use));
+    if (rc != DB_OK && rc != DB_FAILED) rc = Fail(rc);
+  }
+  Backup_On = false;
+  Sync_Marks = false;
+  return rc;
+}
+
 }  // namespace
 
 int Locate_Databases() {
@@ -115,24 +155,20 @@ int Locate_Databases() {
   return DB_OK;
 }
 
-int Db_Open(bool no_server) {
+int Db_Open(bool no_server, bool recover) {
   if (const int rc = Refuse_Second_Open()) return rc;
   if (const int rc = Locate_Databases()) return rc;
   if (const int rc = Load_Vocabulary()) return rc;
   if (const int rc = Open_All_Files(no_server)) return rc;
   if (const int rc = Read_Db_Header()) return rc;
   if (const int rc = Alloc_Db_Mem()) return rc;
-  Keep_Interrupted_Saves = !no_server;
+  Keep_Interrupted_Saves = !no_server || recover;
   if (const int rc = Load_All_Db_Mem()) return rc;
   Reset_Unfinished_Packs();
   if (const int rc = Alloc_Lzw_Tables()) return rc;
   if (const int rc = Create_Write_Threads()) return Fail(rc);
 
-  if (no_server) Backup_On = false;
-  Sync_Marks = !no_server;
-  if (Backup_On) Start_Mirror();
-  if (const int rc = Recover_Interrupted_Save()) return rc;
-  return !no_server && App_Id == APP_SERVER ? Sync_User_Data() : DB_OK;
+  return no_server ? Start_Alone(recover) : Start_Service();
 }
 
 }  // namespace karvelon

@@ -356,6 +356,18 @@ TEST_P(Every_Write, APowerCutCostsNoCommittedStory) {
   }
 }
 
+// The clean-up's rules delete some; "Total=" gives how many of how many it examined.
+std::pair<size_t, size_t> Deleted_And_Examined(const std::string& output) {
+  const size_t total = output.rfind("Total=");
+  if (total == std::string::npos) return {0, 0};
+  std::istringstream counts(output.substr(total + 6));
+  size_t deleted = 0;
+  size_t examined = 0;
+  char slash = 0;
+  counts >> deleted >> slash >> examined;
+  return {deleted, examined};
+}
+
 // Stories that come two hours after the others, when every link that those began is too old.
 std::vector<Story> Later_Stories() {
   std::vector<Story> later = Generate_Stories(6, {.seed = 2, .takes = 0, .links = 0});
@@ -398,12 +410,7 @@ TEST_F(Interrupted, AndTheStoriesGoOnAsAfterACleanRun) {
   const Run_Result run = Run_Program(TRIMMOX);
   EXPECT_EQ(run.status, 1);
   EXPECT_THAT(run.output, HasSubstr("Stories Lost = 0\n"));
-  // The clean-up's rules delete some; "Total=" gives how many of how many it examined.
-  std::istringstream total(run.output.substr(run.output.rfind("Total=") + 6));
-  size_t deleted = 0;
-  size_t examined = 0;
-  char slash = 0;
-  total >> deleted >> slash >> examined;
+  const auto [deleted, examined] = Deleted_And_Examined(run.output);
   EXPECT_EQ(examined, stories);
   EXPECT_EQ(Raw_Database(site_.Main()).Stories().size(), stories - deleted);
   for (const fs::path& copy : {site_.Main(), site_.Backup()}) EXPECT_THAT(Check(copy), IsEmpty());
@@ -610,6 +617,88 @@ TEST_F(Interrupted, AndALinksStoryIsStoredAgainAsOne) {
   EXPECT_EQ(Findings_Of(main, committed_ + 4), Findings_Of(clean, committed_ + 4));
   EXPECT_THAT(Check(site_.Main()), IsEmpty());
 }
+
+// What a clean-up of the whole ring makes of the disk that a kill of the service left.
+struct Cleaned_Up {
+  Run_Result run;
+  std::vector<Raw_Story> main;
+  std::vector<Raw_Story> backup;
+  size_t examined;
+};
+
+const std::array<Operation, 3> SERVICE_WRITES{{
+    OPERATIONS[0],
+    {"quick save", Quick_Save_Current_Pack},
+    OPERATIONS[1],
+}};
+
+// Every third write, in shares that each take a while.
+constexpr size_t STEP = 3 * SAMPLE;
+constexpr size_t SHARES = 3;
+
+class After_A_Crash : public Interrupted,
+                      public testing::WithParamInterface<std::tuple<size_t, size_t>> {
+ protected:
+  Cleaned_Up Clean_Up() const {
+    Put_Status(site_.Main(), Whole_Ring_Request(site_.Main()));
+    Cleaned_Up cleaned{Run_Program(TRIMMOX), {}, {}, 0};
+    EXPECT_EQ(cleaned.run.status, 1);
+    EXPECT_THAT(cleaned.run.output, HasSubstr("Stories Lost = 0\n"));
+    for (const fs::path& copy : {site_.Main(), site_.Backup()}) {
+      EXPECT_THAT(Check(copy), IsEmpty()) << copy;
+    }
+    cleaned.main = Raw_Database(site_.Main()).Stories();
+    cleaned.backup = Raw_Database(site_.Backup()).Stories();
+    cleaned.examined = Deleted_And_Examined(cleaned.run.output).second;
+    return cleaned;
+  }
+};
+
+// The clean-up keeps every story that the service's own open keeps, whether it runs straight after
+// the kill or after that open; and both databases end alike.
+TEST_P(After_A_Crash, TheCleanUpKeepsEveryStoryThatTheOpenKeeps) {
+  const auto [which, share] = GetParam();
+  const Operation& operation = SERVICE_WRITES.at(which);
+  const std::vector<size_t> writes = Clean_Run(operation);
+  const size_t stories_written = Milestones().second;
+  const Cleaned_Up clean = Clean_Up();
+  ASSERT_EQ(clean.examined, BEFORE + committed_ + later_);
+
+  for (size_t write = share * STEP / SHARES; write < writes.size(); write += STEP) {
+    const size_t index = writes[write];
+    SCOPED_TRACE(clean_trace_[index]);
+    const auto [status, trace] = Run(operation, {Fault_At(clean_trace_, index, Effect::Signal)});
+    ASSERT_EQ(status, 128 + SIGKILL);
+    Keep("killed");
+    Open_As_The_Service();
+    const size_t kept = Raw_Database(site_.Main()).Stories().size();
+    ASSERT_GE(kept, BEFORE + committed_);
+    const Cleaned_Up opened = Clean_Up();
+    Put_Back("killed");
+    const Cleaned_Up straight = Clean_Up();
+
+    EXPECT_EQ(opened.examined, kept);
+    EXPECT_EQ(straight.examined, kept);
+    EXPECT_EQ(straight.main, opened.main);
+    EXPECT_EQ(straight.backup, straight.main);
+    EXPECT_EQ(opened.backup, opened.main);
+    // The stories that only a quick save wrote come back without their links.
+    if (index > stories_written && &operation != &SERVICE_WRITES[1]) {
+      EXPECT_EQ(straight.main, clean.main);
+    }
+    if (HasFailure()) return;
+  }
+}
+
+std::string Sweep_Name(const testing::TestParamInfo<std::tuple<size_t, size_t>>& info) {
+  constexpr std::array<const char*, 3> NAMES{"FullSave", "QuickSave", "Rollover"};
+  return NAMES.at(std::get<0>(info.param)) + std::string("Share") +
+         std::to_string(std::get<1>(info.param));
+}
+INSTANTIATE_TEST_SUITE_P(Of, After_A_Crash,
+                         testing::Combine(testing::Values(0, 1, 2),
+                                          testing::Range<size_t>(0, SHARES)),
+                         Sweep_Name);
 
 INSTANTIATE_TEST_SUITE_P(Of, Every_Write, testing::Values(0, 1), [](const auto& param) {
   return param.param == 0 ? "FullSave" : "Rollover";
