@@ -29,6 +29,7 @@ namespace {
 
 using testing::HasSubstr;
 using testing::IsEmpty;
+using testing::Not;
 
 // A ring of three: pack 0 closed, and pack 1 current with stories that a full save committed.
 constexpr u16 PACK = 1;
@@ -620,10 +621,12 @@ TEST_F(Interrupted, AndALinksStoryIsStoredAgainAsOne) {
 
 // What a clean-up of the whole ring makes of the disk that a kill of the service left.
 struct Cleaned_Up {
-  Run_Result run;
+  std::string output;
   std::vector<Raw_Story> main;
   std::vector<Raw_Story> backup;
   size_t examined;
+  // A Backup that the kill cost a write is disowned, and the clean-up refuses to read it.
+  bool Refused() const { return output.find("Total=") == std::string::npos; }
 };
 
 const std::array<Operation, 3> SERVICE_WRITES{{
@@ -641,26 +644,36 @@ class After_A_Crash : public Interrupted,
  protected:
   Cleaned_Up Clean_Up() const {
     Put_Status(site_.Main(), Whole_Ring_Request(site_.Main()));
-    Cleaned_Up cleaned{Run_Program(TRIMMOX), {}, {}, 0};
-    EXPECT_EQ(cleaned.run.status, 1);
-    EXPECT_THAT(cleaned.run.output, HasSubstr("Stories Lost = 0\n"));
-    for (const fs::path& copy : {site_.Main(), site_.Backup()}) {
-      EXPECT_THAT(Check(copy), IsEmpty()) << copy;
+    const Run_Result run = Run_Program(TRIMMOX);
+    EXPECT_EQ(run.status, 1);
+    Cleaned_Up cleaned{run.output, Raw_Database(site_.Main()).Stories(),
+                       Raw_Database(site_.Backup()).Stories(),
+                       Deleted_And_Examined(run.output).second};
+    EXPECT_THAT(Check(site_.Main()), IsEmpty());
+    if (!cleaned.Refused()) {
+      EXPECT_THAT(run.output, HasSubstr("Stories Lost = 0\n"));
+      EXPECT_THAT(Check(site_.Backup()), IsEmpty());
     }
-    cleaned.main = Raw_Database(site_.Main()).Stories();
-    cleaned.backup = Raw_Database(site_.Backup()).Stories();
-    cleaned.examined = Deleted_And_Examined(cleaned.run.output).second;
     return cleaned;
+  }
+
+  // The service's open, and its stop in order: the save for sole use.
+  static void Restart_And_Stop() {
+    In_Own_Process([] {
+      Open_Database(Opening::Service);
+      ASSERT_EQ(Save_Pack(Save_Kind::Sole_Use), 0);
+    });
   }
 };
 
 // The clean-up keeps every story that the service's own open keeps, whether it runs straight after
-// the kill or after that open; and both databases end alike.
+// the kill or after that open and a stop in order; and both databases end alike.
 TEST_P(After_A_Crash, TheCleanUpKeepsEveryStoryThatTheOpenKeeps) {
   const auto [which, share] = GetParam();
   const Operation& operation = SERVICE_WRITES.at(which);
   const std::vector<size_t> writes = Clean_Run(operation);
   const size_t stories_written = Milestones().second;
+  Restart_And_Stop();
   const Cleaned_Up clean = Clean_Up();
   ASSERT_EQ(clean.examined, BEFORE + committed_ + later_);
 
@@ -670,23 +683,53 @@ TEST_P(After_A_Crash, TheCleanUpKeepsEveryStoryThatTheOpenKeeps) {
     const auto [status, trace] = Run(operation, {Fault_At(clean_trace_, index, Effect::Signal)});
     ASSERT_EQ(status, 128 + SIGKILL);
     Keep("killed");
-    Open_As_The_Service();
-    const size_t kept = Raw_Database(site_.Main()).Stories().size();
-    ASSERT_GE(kept, BEFORE + committed_);
+    Restart_And_Stop();
+    const std::vector<Raw_Story> kept = Raw_Database(site_.Main()).Stories();
+    ASSERT_GE(kept.size(), BEFORE + committed_);
     const Cleaned_Up opened = Clean_Up();
     Put_Back("killed");
     const Cleaned_Up straight = Clean_Up();
 
-    EXPECT_EQ(opened.examined, kept);
-    EXPECT_EQ(straight.examined, kept);
-    EXPECT_EQ(straight.main, opened.main);
-    EXPECT_EQ(straight.backup, straight.main);
-    EXPECT_EQ(opened.backup, opened.main);
-    // The stories that only a quick save wrote come back without their links.
-    if (index > stories_written && &operation != &SERVICE_WRITES[1]) {
-      EXPECT_EQ(straight.main, clean.main);
+    ASSERT_EQ(straight.Refused(), opened.Refused());
+    if (straight.Refused()) {
+      EXPECT_TRUE(straight.main == kept && opened.main == kept) << "Main lost stories";
+    } else {
+      EXPECT_EQ(opened.examined, kept.size());
+      EXPECT_EQ(straight.examined, kept.size());
+      EXPECT_TRUE(straight.main == opened.main) << "the clean-ups differ";
+      EXPECT_TRUE(straight.backup == straight.main && opened.backup == opened.main)
+          << "the Backup differs from Main";
+      // The stories that only a quick save wrote come back without their links.
+      if (index > stories_written && &operation != &SERVICE_WRITES[1]) {
+        EXPECT_TRUE(straight.main == clean.main) << "the clean run's clean-up differs";
+      }
     }
     if (HasFailure()) return;
+  }
+}
+
+// Only a clean-up about to begin finishes an interrupted save. Without a request the program writes
+// nothing; while a repair is due, the copy that it reads is the one that is whole.
+TEST_F(Interrupted, NoOtherRunOfTheCleanUpFinishesAnInterruptedSave) {
+  std::ignore = Clean_Run(OPERATIONS[0]);
+  ASSERT_NO_FATAL_FAILURE(Kill_Once_The_Stories_Are_Written(OPERATIONS[0]));
+  Keep("killed");
+  for (const std::optional<u16> phase :
+       {std::optional<u16>(), std::optional<u16>(1), std::optional<u16>(2)}) {
+    SCOPED_TRACE(phase ? Format("phase %u", *phase) : "no request");
+    Put_Back("killed");
+    if (phase) {
+      Status_Record status = Whole_Ring_Request(site_.Main());
+      status.phase = *phase;
+      Put_Status(site_.Main(), status);
+    }
+    const Run_Result run = Run_Program(TRIMMOX, {.trace = true});
+    EXPECT_EQ(run.status, 1);
+    const fs::path log = site_.Home() / "DB.LOG";
+    EXPECT_THAT(fs::exists(log) ? File_Text(log) : "", Not(HasSubstr("after an interruption")));
+    if (!phase) {
+      EXPECT_EQ(std::ranges::count(run.trace, Call::Write, &Traced_Call::call), 0);
+    }
   }
 }
 
