@@ -9,6 +9,7 @@
 #include "ingest/parse/headline_check.h"
 #include "ingest/process_story.h"
 #include "open/db_open.h"
+#include "open/recover_pack.h"
 #include "platform/host/console.h"
 #include "platform/host/process.h"
 #include "platform/log.h"
@@ -123,6 +124,7 @@ Trimmox_Exit Clean_Up(const Found_Status& found, CLEANUP_CTX& ctx) {
     return TRIMMOX_DONE;  // the request stays for the operator to put right
   }
   ctx.status = found.status;
+  ctx.deleted.lost_stories = Stories_Lost_On_Open();  // by the open, which finished a crashed save
   if (const int rc = Open_Fit_Backup(ctx.old, ctx.status)) return Give_Up(found, Setup_Failure(rc));
 
   ctx.status.phase = PHASE_REBUILDING;

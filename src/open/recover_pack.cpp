@@ -36,6 +36,8 @@ struct Saved_Link {
 };
 std::map<u16, Saved_Link> Saved_Links;
 
+u32 Lost_Stories = 0;  // of those that the header named
+
 // What the disk holds of the pack's stories: those of the header, and behind them those that quick
 // saves wrote since, as far as the table of text offsets names them. The table is the pack's own in
 // this turn: the roll-over that entered the pack emptied it, and every save writes it whole.
@@ -231,6 +233,7 @@ void Name_Lost_Stories(const Stored_Pack& stored, u16 first) {
     Log_Msg(Format("Story (%u,%u) lost in an interrupted save: %.*s", stored.pack, story,
                    static_cast<int>(headline.size()), headline.data()),
             "WARNING");
+    ++Lost_Stories;
   }
 }
 
@@ -322,6 +325,8 @@ void Note_Saved_Links() {
     Saved_Links[story] = {*refs, bitmap ? std::optional(*bitmap) : std::nullopt};
   }
 }
+
+u32 Stories_Lost_On_Open() { return Lost_Stories; }
 
 int Find_Interrupted_Save(bool& found) {
   found = Closed_Pack || Interrupted_Hdr;

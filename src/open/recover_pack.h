@@ -34,4 +34,8 @@ void Note_Saved_Links();
 // was taken so. Gives DB_FAILED with db_errno set.
 [[nodiscard]] int Recover_Interrupted_Save();
 
+// The stories that the interrupted save's header named and that Recover_Interrupted_Save could not
+// store again, each named in DB.LOG.
+[[nodiscard]] u32 Stories_Lost_On_Open();
+
 }  // namespace karvelon

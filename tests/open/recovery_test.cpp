@@ -733,6 +733,25 @@ TEST_F(Interrupted, NoOtherRunOfTheCleanUpFinishesAnInterruptedSave) {
   }
 }
 
+// A story that the open cannot store again is lost, and the stories behind it with it. A clean-up
+// that finished the save counts them among those it lost.
+TEST_F(Interrupted, TheCleanUpCountsTheStoriesThatItsOpenLost) {
+  std::ignore = Clean_Run(OPERATIONS[0]);
+  ASSERT_NO_FATAL_FAILURE(Kill_Once_The_Stories_Are_Written(OPERATIONS[0]));
+  const u16 damaged = static_cast<u16>(committed_ + 10);
+  const Region record = Records_Area(PACK).Items<STORY_RECORD>(damaged, 1);
+  Poke<u8>(site_.Main() / Db_File_Names[record.file],
+           record.offset + offsetof(STORY_RECORD, feedId), 0);
+
+  Put_Status(site_.Main(), Whole_Ring_Request(site_.Main()));
+  const Run_Result run = Run_Program(TRIMMOX);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_THAT(run.output, HasSubstr(Format("Stories Lost = %zu\n", committed_ + later_ - damaged)));
+  EXPECT_EQ(Deleted_And_Examined(run.output).second, BEFORE + damaged);
+  EXPECT_THAT(File_Text(site_.Home() / "DB.LOG"),
+              HasSubstr(Format("Stories Lost=%zu", committed_ + later_ - damaged)));
+}
+
 std::string Sweep_Name(const testing::TestParamInfo<std::tuple<size_t, size_t>>& info) {
   constexpr std::array<const char*, 3> NAMES{"FullSave", "QuickSave", "Rollover"};
   return NAMES.at(std::get<0>(info.param)) + std::string("Share") +
