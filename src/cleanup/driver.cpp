@@ -33,7 +33,6 @@ void Configure_Library() {
   Word_Dump_On = false;
   Verbose_On = false;
   Index_Numbers_On = true;
-  Cutoff_Skip_On = true;
 }
 
 // The status file lies in Main's first directory, which the open finds again.
@@ -156,6 +155,8 @@ Trimmox_Exit Run_Trimmox(std::span<const char* const> args) {
   // the disk is the one that the repair reads.
   const bool opened = Db_Open(/*no_server=*/true, found.Is_In(PHASE_REQUESTED)) == DB_OK;
   if (!opened) return Without_Open_Main(found, db_errno);
+  // The clean-up's own rule for old stories; a save that the open finished was stored without it.
+  Cutoff_Skip_On = true;
   Print("*********DONE***********\nMemory Usage = %ld\n", Db_Mem_Bytes);
 
   Read_Comp_Options();

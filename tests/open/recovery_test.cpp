@@ -752,6 +752,28 @@ TEST_F(Interrupted, TheCleanUpCountsTheStoriesThatItsOpenLost) {
               HasSubstr(Format("Stories Lost=%zu", committed_ + later_ - damaged)));
 }
 
+// The open stores the pack again as the service stored it, whatever the clean-up's own rules; they
+// apply only to what the clean-up stores. Here it does not begin, since its range is wrong.
+TEST_F(Interrupted, TheOpenOfACleanUpStoresThePackAgainAsTheServiceDid) {
+  std::ignore = Clean_Run(OPERATIONS[0]);
+  ASSERT_NO_FATAL_FAILURE(Kill_Once_The_Stories_Are_Written(OPERATIONS[0]));
+  Keep("killed");
+  // An old story that the clean-up would index by its first line only.
+  Put_File(site_.Home() / "skiptxtc.hdl", stories_.at(BEFORE + 3).headline + "\r\n");
+  Open_As_The_Service();
+  const Findings wanted = Findings_Of(Raw_Database(site_.Main()), committed_ + later_);
+  Put_Back("killed");
+
+  Status_Record request = Whole_Ring_Request(site_.Main(), 99991231);
+  request.last_pack = PACK - 1;
+  Put_Status(site_.Main(), request);
+  EXPECT_EQ(Run_Program(TRIMMOX).status, 1);
+  ASSERT_TRUE(Status_In(site_.Main()).has_value());
+  const Raw_Database main(site_.Main());
+  EXPECT_EQ(main.Stories(PACK).size(), committed_ + later_);
+  EXPECT_EQ(Findings_Of(main, committed_ + later_), wanted);
+}
+
 std::string Sweep_Name(const testing::TestParamInfo<std::tuple<size_t, size_t>>& info) {
   constexpr std::array<const char*, 3> NAMES{"FullSave", "QuickSave", "Rollover"};
   return NAMES.at(std::get<0>(info.param)) + std::string("Share") +
