@@ -35,9 +35,10 @@ void Configure_Library() {
   Index_Numbers_On = true;
 }
 
-// The status file lies in Main's first directory, which the open finds again.
+// The status file lies in Main's first directory, which the open finds again. Without it, any phase
+// may be due.
 Found_Status Read_Status_Before_Open() {
-  std::ignore = Init_Db_Dirs();
+  if (Init_Db_Dirs() != DB_OK) return {Found_Status::UNREADABLE, {}};
   return Read_Status_File();
 }
 

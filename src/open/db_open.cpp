@@ -16,7 +16,6 @@
 #include "rollover/write_threads.h"
 #include "storage/damage.h"
 #include "storage/files/file_set.h"
-#include "storage/files/transfer.h"
 #include "storage/settings.h"
 #include "storage/story_store.h"
 #include "storage/tables/cur_area.h"
@@ -116,23 +115,14 @@ int Start_Service() {
   return App_Id == APP_SERVER ? Sync_User_Data() : DB_OK;
 }
 
-// Whether the Backup lacks a current pack that Main holds: the service's open marked it there, and
-// the service never stopped in order to unmark it.
-bool Backup_Awaits_Current_Pack() {
-  const u16 pack = CURPACK.cur_packid;
-  PACK_HDR own{};
-  return Backup_On && Pack_Hdrs[pack].Holds_Stories() &&
-         Read_Backup_Region(Header_Slot(pack), Bytes_Of(own)) == DB_OK && !own.Holds_Stories();
-}
-
 // Without the service nothing is mirrored, so that the Backup changes only as the program means it
-// to. Only a clean-up about to begin first does what the service would after a crash, mirror and
-// all: the open's recovery, and the save for sole use of a service that stops in order. The
-// clean-up reads the packs from the Backup, which then holds the current one as Main does.
+// to. Only a clean-up about to begin first finishes a save that a crash cut short, as the service
+// would, mirror and all; and then saves the pack for sole use, as the service does when it stops,
+// since the clean-up reads it from the Backup.
 int Start_Alone(bool recover) {
   bool found = false;
   int rc = recover ? Find_Interrupted_Save(found) : DB_OK;
-  if (rc == DB_OK && (found || (recover && Backup_Awaits_Current_Pack()))) {
+  if (rc == DB_OK && found) {
     rc = Finish_Interrupted_Save();
     if (rc == DB_OK) rc = Main_Result(Save_Pack(Save_Kind::Sole_Use));
     if (rc != DB_OK && rc != DB_FAILED) rc = Fail(rc);

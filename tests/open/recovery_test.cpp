@@ -619,13 +619,22 @@ TEST_F(Interrupted, AndALinksStoryIsStoredAgainAsOne) {
   EXPECT_THAT(Check(site_.Main()), IsEmpty());
 }
 
+size_t Occurrences(std::string_view text, std::string_view part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
 // What a clean-up of the whole ring makes of the disk that a kill of the service left.
 struct Cleaned_Up {
   std::string output;
   std::vector<Raw_Story> main;
   std::vector<Raw_Story> backup;
   size_t examined;
-  // A Backup that the kill cost a write is disowned, and the clean-up refuses to read it.
+  // A Backup that lacks the current pack is refused: one that the kill cost a write, and one that
+  // the service left marked with no save at work.
   bool Refused() const { return output.find("Total=") == std::string::npos; }
 };
 
@@ -651,7 +660,9 @@ class After_A_Crash : public Interrupted,
                        Deleted_And_Examined(run.output).second};
     EXPECT_THAT(Check(site_.Main()), IsEmpty());
     if (!cleaned.Refused()) {
-      EXPECT_THAT(run.output, HasSubstr("Stories Lost = 0\n"));
+      // Those that the open could not store again, and no more.
+      const size_t named = Occurrences(run.output, "lost in an interrupted save");
+      EXPECT_THAT(run.output, HasSubstr(Format("Stories Lost = %zu\n", named)));
       EXPECT_THAT(Check(site_.Backup()), IsEmpty());
     }
     return cleaned;
@@ -690,9 +701,10 @@ TEST_P(After_A_Crash, TheCleanUpKeepsEveryStoryThatTheOpenKeeps) {
     Put_Back("killed");
     const Cleaned_Up straight = Clean_Up();
 
-    ASSERT_EQ(straight.Refused(), opened.Refused());
+    ASSERT_TRUE(straight.Refused() || !opened.Refused());
     if (straight.Refused()) {
-      EXPECT_TRUE(straight.main == kept && opened.main == kept) << "Main lost stories";
+      EXPECT_TRUE(straight.main == kept) << "Main lost stories";
+      EXPECT_TRUE(!opened.Refused() || opened.main == kept) << "Main lost stories";
     } else {
       EXPECT_EQ(opened.examined, kept.size());
       EXPECT_EQ(straight.examined, kept.size());
