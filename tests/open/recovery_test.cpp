@@ -638,15 +638,16 @@ struct Cleaned_Up {
   bool Refused() const { return output.find("Total=") == std::string::npos; }
 };
 
+constexpr size_t QUICK_SAVE = 1;
 const std::array<Operation, 3> SERVICE_WRITES{{
     OPERATIONS[0],
     {"quick save", Quick_Save_Current_Pack},
     OPERATIONS[1],
 }};
 
-// Every third write, in shares that each take a while.
-constexpr size_t STEP = 3 * SAMPLE;
+// Each share takes every third of the writes.
 constexpr size_t SHARES = 3;
+constexpr size_t STEP = SHARES * SAMPLE;
 
 class After_A_Crash : public Interrupted,
                       public testing::WithParamInterface<std::tuple<size_t, size_t>> {
@@ -712,7 +713,7 @@ TEST_P(After_A_Crash, TheCleanUpKeepsEveryStoryThatTheOpenKeeps) {
       EXPECT_TRUE(straight.backup == straight.main && opened.backup == opened.main)
           << "the Backup differs from Main";
       // The stories that only a quick save wrote come back without their links.
-      if (index > stories_written && &operation != &SERVICE_WRITES[1]) {
+      if (index > stories_written && which != QUICK_SAVE) {
         EXPECT_TRUE(straight.main == clean.main) << "the clean run's clean-up differs";
       }
     }
