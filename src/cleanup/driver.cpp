@@ -9,6 +9,7 @@
 #include "ingest/parse/headline_check.h"
 #include "ingest/process_story.h"
 #include "open/db_open.h"
+#include "open/recover_pack.h"
 #include "platform/host/console.h"
 #include "platform/host/process.h"
 #include "platform/log.h"
@@ -32,7 +33,13 @@ void Configure_Library() {
   Word_Dump_On = false;
   Verbose_On = false;
   Index_Numbers_On = true;
-  Cutoff_Skip_On = true;
+}
+
+// The status file lies in Main's first directory, which the open finds again. Without it, any phase
+// may be due.
+Found_Status Read_Status_Before_Open() {
+  if (Init_Db_Dirs() != DB_OK) return {Found_Status::UNREADABLE, {}};
+  return Read_Status_File();
 }
 
 std::string Setup_Failure(int rc) { return Format("Setup Failed(%d)", rc); }
@@ -127,6 +134,7 @@ Trimmox_Exit Clean_Up(const Found_Status& found, CLEANUP_CTX& ctx) {
     return Give_Up(found, "cannot read from status file");
   }
   ctx.status = found.status;
+  ctx.deleted.lost_stories = Stories_Lost_On_Open();  // by the open, which finished a crashed save
   if (const int rc = Open_Fit_Backup(ctx.old, ctx.status)) return Give_Up(found, Setup_Failure(rc));
 
   ctx.status.phase = PHASE_REBUILDING;
@@ -153,9 +161,13 @@ Trimmox_Exit Run_Trimmox(std::span<const char* const> args) {
   if (!Read_Switches(args)) return TRIMMOX_BAD_SWITCH;
 
   Print("******* LOADING DB *********");
-  const bool opened = Db_Open(/*no_server=*/true) == DB_OK;
-  const Found_Status found = Read_Status_File();
+  const Found_Status found = Read_Status_Before_Open();
+  // Only a clean-up about to begin may write first: in a later phase the copy that is whole on
+  // the disk is the one that the repair reads.
+  const bool opened = Db_Open(/*no_server=*/true, found.Is_In(PHASE_REQUESTED)) == DB_OK;
   if (!opened) return Without_Open_Main(found, db_errno);
+  // The clean-up's own rule for old stories; a save that the open finished was stored without it.
+  Cutoff_Skip_On = true;
   Print("*********DONE***********\nMemory Usage = %ld\n", Db_Mem_Bytes);
 
   Read_Comp_Options();

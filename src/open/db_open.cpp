@@ -13,6 +13,7 @@
 #include "open/recover_pack.h"
 #include "open/short_backup.h"
 #include "rollover/new_pack.h"
+#include "rollover/pack_save.h"
 #include "rollover/write_threads.h"
 #include "storage/damage.h"
 #include "storage/files/cleanup_status.h"
@@ -112,6 +113,38 @@ int Refuse_Cleanup_Under_Way() {
                         DB_INCONSISTENT);
 }
 
+// A save that a crash cut short is finished as the open mirrors from then on.
+int Finish_Interrupted_Save() {
+  Sync_Marks = true;
+  if (Backup_On) {
+    Disown_What_Short_Backup_Files_Lack();
+    Start_Mirror();
+  }
+  return Recover_Interrupted_Save();
+}
+
+int Start_Service() {
+  if (const int rc = Finish_Interrupted_Save()) return rc;
+  return App_Id == APP_SERVER ? Sync_User_Data() : DB_OK;
+}
+
+// Without the service nothing is mirrored, so that the Backup changes only as the program means it
+// to. Only a clean-up about to begin first finishes a save that a crash cut short, as the service
+// would, mirror and all; and then saves the pack for sole use, as the service does when it stops,
+// since the clean-up reads it from the Backup.
+int Start_Alone(bool recover) {
+  bool found = false;
+  int rc = recover ? Find_Interrupted_Save(found) : DB_OK;
+  if (rc == DB_OK && found) {
+    rc = Finish_Interrupted_Save();
+    if (rc == DB_OK) rc = Main_Result(Save_Pack(Save_Kind::Sole_Use));
+    if (rc != DB_OK && rc != DB_FAILED) rc = Fail(rc);
+  }
+  Backup_On = false;
+  Sync_Marks = false;
+  return rc;
+}
+
 }  // namespace
 
 int Locate_Databases() {
@@ -125,7 +158,7 @@ int Locate_Databases() {
   return DB_OK;
 }
 
-int Db_Open(bool no_server) {
+int Db_Open(bool no_server, bool recover) {
   if (const int rc = Refuse_Second_Open()) return rc;
   if (const int rc = Locate_Databases()) return rc;
   if (const int rc = no_server ? DB_OK : Refuse_Cleanup_Under_Way()) return rc;
@@ -133,18 +166,13 @@ int Db_Open(bool no_server) {
   if (const int rc = Open_All_Files(no_server)) return rc;
   if (const int rc = Read_Db_Header()) return rc;
   if (const int rc = Alloc_Db_Mem()) return rc;
-  Keep_Interrupted_Saves = !no_server;
+  Keep_Interrupted_Saves = !no_server || recover;
   if (const int rc = Load_All_Db_Mem()) return rc;
   Reset_Unfinished_Packs();
   if (const int rc = Alloc_Lzw_Tables()) return rc;
   if (const int rc = Create_Write_Threads()) return Fail(rc);
 
-  if (no_server) Backup_On = false;
-  Sync_Marks = !no_server;
-  if (Backup_On) Disown_What_Short_Backup_Files_Lack();
-  if (Backup_On) Start_Mirror();
-  if (const int rc = Recover_Interrupted_Save()) return rc;
-  return !no_server && App_Id == APP_SERVER ? Sync_User_Data() : DB_OK;
+  return no_server ? Start_Alone(recover) : Start_Service();
 }
 
 }  // namespace karvelon

@@ -36,6 +36,8 @@ struct Saved_Link {
 };
 std::map<u16, Saved_Link> Saved_Links;
 
+u32 Lost_Stories = 0;  // of those that the header named
+
 // What the disk holds of the pack's stories: those of the header, and behind them those that quick
 // saves wrote since, as far as the table of text offsets names them. The table is the pack's own in
 // this turn: the roll-over that entered the pack emptied it, and every save writes it whole.
@@ -71,12 +73,17 @@ void Place_Later_Texts(Stored_Pack& stored) {
   }
 }
 
-int Read_Stored_Pack(Stored_Pack& stored) {
+int Count_Stored_Stories(Stored_Pack& stored) {
   if (const int rc = Allocating([&] { stored.offsets.resize(MAX_STORIES + 1); })) return rc;
   if (const int rc = Read_Region(Text_Offsets_Area(stored.pack), Bytes_Of(stored.offsets))) {
     return Fail(rc);
   }
   stored.stories = std::max(stored.hdr.stor, Named_Stories(stored.offsets));
+  return DB_OK;
+}
+
+int Read_Stored_Pack(Stored_Pack& stored) {
+  if (const int rc = Count_Stored_Stories(stored)) return rc;
   if (stored.stories == stored.first) return DB_OK;
   if (const int rc = Allocating([&] {
         Place_Later_Texts(stored);
@@ -226,6 +233,7 @@ void Name_Lost_Stories(const Stored_Pack& stored, u16 first) {
     Log_Msg(Format("Story (%u,%u) lost in an interrupted save: %.*s", stored.pack, story,
                    static_cast<int>(headline.size()), headline.data()),
             "WARNING");
+    ++Lost_Stories;
   }
 }
 
@@ -277,6 +285,17 @@ int Complete_Closed_Pack() {
   return rc == DB_OK ? DB_OK : Fail(rc);
 }
 
+// The current pack, as far as the open has its stories in memory: none of an interrupted save, and
+// without one all that the last full save left.
+Stored_Pack Current_Pack() {
+  const bool interrupted = Interrupted_Hdr.has_value();
+  Stored_Pack stored;
+  stored.pack = CURPACK.cur_packid;
+  stored.hdr = interrupted ? *Interrupted_Hdr : *CURPACK.cur_hdr;
+  stored.first = interrupted ? 0 : stored.hdr.stor;
+  return stored;
+}
+
 }  // namespace
 
 void Note_Pack_Header(u16 pack, PACK_HDR& hdr) {
@@ -307,15 +326,22 @@ void Note_Saved_Links() {
   }
 }
 
+u32 Stories_Lost_On_Open() { return Lost_Stories; }
+
+int Find_Interrupted_Save(bool& found) {
+  found = Closed_Pack || Interrupted_Hdr;
+  if (found || !Keep_Interrupted_Saves) return DB_OK;
+  Stored_Pack stored = Current_Pack();
+  if (const int rc = Count_Stored_Stories(stored)) return rc;
+  found = stored.stories != stored.first;
+  return DB_OK;
+}
+
 int Recover_Interrupted_Save() {
   if (const int rc = Closed_Pack ? Complete_Closed_Pack() : DB_OK) return rc;
   if (!Keep_Interrupted_Saves) return DB_OK;
-  // Without an interrupted save, the pack in memory is as the last full save left it.
-  const bool interrupted = Interrupted_Hdr.has_value();
-  Stored_Pack stored;
-  stored.pack = CURPACK.cur_packid;
-  stored.hdr = interrupted ? *std::exchange(Interrupted_Hdr, std::nullopt) : *CURPACK.cur_hdr;
-  stored.first = interrupted ? 0 : stored.hdr.stor;
+  Stored_Pack stored = Current_Pack();
+  Interrupted_Hdr.reset();
   if (const int rc = Read_Stored_Pack(stored)) return rc;
   if (stored.stories == stored.first) return DB_OK;
   if (stored.hdr.stor == 0) {

@@ -10,8 +10,8 @@
 
 namespace karvelon {
 
-// Set by an open for the service before the headers are loaded. The clean-up, which opens without
-// the mirror, has a way back of its own.
+// Set by an open before the headers are loaded: always for the service, and for a clean-up that is
+// about to begin.
 inline bool Keep_Interrupted_Saves = false;
 
 // Called by the load of the headers with each pack's header as the disk has it. Of the current
@@ -23,10 +23,19 @@ void Note_Pack_Header(u16 pack, PACK_HDR& hdr);
 // links saved with the pack know of its stories, which their records learn only later.
 void Note_Saved_Links();
 
+// Whether Recover_Interrupted_Save has anything to write: a pack noted above, or stories that quick
+// saves wrote behind the current pack's. Reads the current pack's table of text offsets. Gives
+// DB_FAILED with db_errno set.
+[[nodiscard]] int Find_Interrupted_Save(bool& found);
+
 // Stores the noted stories again, or those that the current pack's table of text offsets names
 // behind its own, once the save threads run, and then saves the pack in full. A story that cannot
 // be stored again, and those behind it, are named in DB.LOG. Marks the pack before complete, if it
 // was taken so. Gives DB_FAILED with db_errno set.
 [[nodiscard]] int Recover_Interrupted_Save();
+
+// The stories that the interrupted save's header named and that Recover_Interrupted_Save could not
+// store again, each named in DB.LOG.
+[[nodiscard]] u32 Stories_Lost_On_Open();
 
 }  // namespace karvelon

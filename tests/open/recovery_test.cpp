@@ -29,6 +29,7 @@ namespace {
 
 using testing::HasSubstr;
 using testing::IsEmpty;
+using testing::Not;
 
 // A ring of three: pack 0 closed, and pack 1 current with stories that a full save committed.
 constexpr u16 PACK = 1;
@@ -356,6 +357,18 @@ TEST_P(Every_Write, APowerCutCostsNoCommittedStory) {
   }
 }
 
+// The clean-up's rules delete some; "Total=" gives how many of how many it examined.
+std::pair<size_t, size_t> Deleted_And_Examined(const std::string& output) {
+  const size_t total = output.rfind("Total=");
+  if (total == std::string::npos) return {0, 0};
+  std::istringstream counts(output.substr(total + 6));
+  size_t deleted = 0;
+  size_t examined = 0;
+  char slash = 0;
+  counts >> deleted >> slash >> examined;
+  return {deleted, examined};
+}
+
 // Stories that come two hours after the others, when every link that those began is too old.
 std::vector<Story> Later_Stories() {
   std::vector<Story> later = Generate_Stories(6, {.seed = 2, .takes = 0, .links = 0});
@@ -398,12 +411,7 @@ TEST_F(Interrupted, AndTheStoriesGoOnAsAfterACleanRun) {
   const Run_Result run = Run_Program(TRIMMOX);
   EXPECT_EQ(run.status, 1);
   EXPECT_THAT(run.output, HasSubstr("Stories Lost = 0\n"));
-  // The clean-up's rules delete some; "Total=" gives how many of how many it examined.
-  std::istringstream total(run.output.substr(run.output.rfind("Total=") + 6));
-  size_t deleted = 0;
-  size_t examined = 0;
-  char slash = 0;
-  total >> deleted >> slash >> examined;
+  const auto [deleted, examined] = Deleted_And_Examined(run.output);
   EXPECT_EQ(examined, stories);
   EXPECT_EQ(Raw_Database(site_.Main()).Stories().size(), stories - deleted);
   for (const fs::path& copy : {site_.Main(), site_.Backup()}) EXPECT_THAT(Check(copy), IsEmpty());
@@ -610,6 +618,184 @@ TEST_F(Interrupted, AndALinksStoryIsStoredAgainAsOne) {
   EXPECT_EQ(Findings_Of(main, committed_ + 4), Findings_Of(clean, committed_ + 4));
   EXPECT_THAT(Check(site_.Main()), IsEmpty());
 }
+
+size_t Occurrences(std::string_view text, std::string_view part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// What a clean-up of the whole ring makes of the disk that a kill of the service left.
+struct Cleaned_Up {
+  std::string output;
+  std::vector<Raw_Story> main;
+  std::vector<Raw_Story> backup;
+  size_t examined;
+  // A Backup that lacks the current pack is refused: one that the kill cost a write, and one that
+  // the service left marked with no save at work.
+  bool Refused() const { return output.find("Total=") == std::string::npos; }
+};
+
+constexpr size_t QUICK_SAVE = 1;
+const std::array<Operation, 3> SERVICE_WRITES{{
+    OPERATIONS[0],
+    {"quick save", Quick_Save_Current_Pack},
+    OPERATIONS[1],
+}};
+
+// Each share takes every third of the writes.
+constexpr size_t SHARES = 3;
+constexpr size_t STEP = SHARES * SAMPLE;
+
+class After_A_Crash : public Interrupted,
+                      public testing::WithParamInterface<std::tuple<size_t, size_t>> {
+ protected:
+  Cleaned_Up Clean_Up() const {
+    Put_Status(site_.Main(), Whole_Ring_Request(site_.Main()));
+    const Run_Result run = Run_Program(TRIMMOX);
+    EXPECT_EQ(run.status, 1);
+    Cleaned_Up cleaned{run.output, Raw_Database(site_.Main()).Stories(),
+                       Raw_Database(site_.Backup()).Stories(),
+                       Deleted_And_Examined(run.output).second};
+    EXPECT_THAT(Check(site_.Main()), IsEmpty());
+    if (!cleaned.Refused()) {
+      // Those that the open could not store again, and no more.
+      const size_t named = Occurrences(run.output, "lost in an interrupted save");
+      EXPECT_THAT(run.output, HasSubstr(Format("Stories Lost = %zu\n", named)));
+      EXPECT_THAT(Check(site_.Backup()), IsEmpty());
+    }
+    return cleaned;
+  }
+
+  // The service's open, and its stop in order: the save for sole use.
+  static void Restart_And_Stop() {
+    In_Own_Process([] {
+      Open_Database(Opening::Service);
+      ASSERT_EQ(Save_Pack(Save_Kind::Sole_Use), 0);
+    });
+  }
+};
+
+// The clean-up keeps every story that the service's own open keeps, whether it runs straight after
+// the kill or after that open and a stop in order; and both databases end alike.
+TEST_P(After_A_Crash, TheCleanUpKeepsEveryStoryThatTheOpenKeeps) {
+  const auto [which, share] = GetParam();
+  const Operation& operation = SERVICE_WRITES.at(which);
+  const std::vector<size_t> writes = Clean_Run(operation);
+  const size_t stories_written = Milestones().second;
+  Restart_And_Stop();
+  const Cleaned_Up clean = Clean_Up();
+  ASSERT_EQ(clean.examined, BEFORE + committed_ + later_);
+
+  for (size_t write = share * STEP / SHARES; write < writes.size(); write += STEP) {
+    const size_t index = writes[write];
+    SCOPED_TRACE(clean_trace_[index]);
+    const auto [status, trace] = Run(operation, {Fault_At(clean_trace_, index, Effect::Signal)});
+    ASSERT_EQ(status, 128 + SIGKILL);
+    Keep("killed");
+    Restart_And_Stop();
+    const std::vector<Raw_Story> kept = Raw_Database(site_.Main()).Stories();
+    ASSERT_GE(kept.size(), BEFORE + committed_);
+    const Cleaned_Up opened = Clean_Up();
+    Put_Back("killed");
+    const Cleaned_Up straight = Clean_Up();
+
+    ASSERT_TRUE(straight.Refused() || !opened.Refused());
+    if (straight.Refused()) {
+      EXPECT_TRUE(straight.main == kept) << "Main lost stories";
+      EXPECT_TRUE(!opened.Refused() || opened.main == kept) << "Main lost stories";
+    } else {
+      EXPECT_EQ(opened.examined, kept.size());
+      EXPECT_EQ(straight.examined, kept.size());
+      EXPECT_TRUE(straight.main == opened.main) << "the clean-ups differ";
+      EXPECT_TRUE(straight.backup == straight.main && opened.backup == opened.main)
+          << "the Backup differs from Main";
+      // The stories that only a quick save wrote come back without their links.
+      if (index > stories_written && which != QUICK_SAVE) {
+        EXPECT_TRUE(straight.main == clean.main) << "the clean run's clean-up differs";
+      }
+    }
+    if (HasFailure()) return;
+  }
+}
+
+// Only a clean-up about to begin finishes an interrupted save. Without a request the program writes
+// nothing; while a repair is due, the copy that it reads is the one that is whole.
+TEST_F(Interrupted, NoOtherRunOfTheCleanUpFinishesAnInterruptedSave) {
+  std::ignore = Clean_Run(OPERATIONS[0]);
+  ASSERT_NO_FATAL_FAILURE(Kill_Once_The_Stories_Are_Written(OPERATIONS[0]));
+  Keep("killed");
+  for (const std::optional<u16> phase :
+       {std::optional<u16>(), std::optional<u16>(1), std::optional<u16>(2)}) {
+    SCOPED_TRACE(phase ? Format("phase %u", *phase) : "no request");
+    Put_Back("killed");
+    if (phase) {
+      Status_Record status = Whole_Ring_Request(site_.Main());
+      status.phase = *phase;
+      Put_Status(site_.Main(), status);
+    }
+    const Run_Result run = Run_Program(TRIMMOX, {.trace = true});
+    EXPECT_EQ(run.status, 1);
+    const fs::path log = site_.Home() / "DB.LOG";
+    EXPECT_THAT(fs::exists(log) ? File_Text(log) : "", Not(HasSubstr("after an interruption")));
+    if (!phase) {
+      EXPECT_EQ(std::ranges::count(run.trace, Call::Write, &Traced_Call::call), 0);
+    }
+  }
+}
+
+// A story that the open cannot store again is lost, and the stories behind it with it. A clean-up
+// that finished the save counts them among those it lost.
+TEST_F(Interrupted, TheCleanUpCountsTheStoriesThatItsOpenLost) {
+  std::ignore = Clean_Run(OPERATIONS[0]);
+  ASSERT_NO_FATAL_FAILURE(Kill_Once_The_Stories_Are_Written(OPERATIONS[0]));
+  const u16 damaged = static_cast<u16>(committed_ + 10);
+  const Region record = Records_Area(PACK).Items<STORY_RECORD>(damaged, 1);
+  Poke<u8>(site_.Main() / Db_File_Names[record.file],
+           record.offset + offsetof(STORY_RECORD, feedId), 0);
+
+  Put_Status(site_.Main(), Whole_Ring_Request(site_.Main()));
+  const Run_Result run = Run_Program(TRIMMOX);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_THAT(run.output, HasSubstr(Format("Stories Lost = %zu\n", committed_ + later_ - damaged)));
+  EXPECT_EQ(Deleted_And_Examined(run.output).second, BEFORE + damaged);
+  EXPECT_THAT(File_Text(site_.Home() / "DB.LOG"),
+              HasSubstr(Format("Stories Lost=%zu", committed_ + later_ - damaged)));
+}
+
+// The open stores the pack again as the service stored it, whatever the clean-up's own rules; they
+// apply only to what the clean-up stores. Here it does not begin, since its range is wrong.
+TEST_F(Interrupted, TheOpenOfACleanUpStoresThePackAgainAsTheServiceDid) {
+  std::ignore = Clean_Run(OPERATIONS[0]);
+  ASSERT_NO_FATAL_FAILURE(Kill_Once_The_Stories_Are_Written(OPERATIONS[0]));
+  Keep("killed");
+  // An old story that the clean-up would index by its first line only.
+  Put_File(site_.Home() / "skiptxtc.hdl", stories_.at(BEFORE + 3).headline + "\r\n");
+  Open_As_The_Service();
+  const Findings wanted = Findings_Of(Raw_Database(site_.Main()), committed_ + later_);
+  Put_Back("killed");
+
+  Status_Record request = Whole_Ring_Request(site_.Main(), 99991231);
+  request.last_pack = PACK - 1;
+  Put_Status(site_.Main(), request);
+  EXPECT_EQ(Run_Program(TRIMMOX).status, 1);
+  ASSERT_TRUE(Status_In(site_.Main()).has_value());
+  const Raw_Database main(site_.Main());
+  EXPECT_EQ(main.Stories(PACK).size(), committed_ + later_);
+  EXPECT_EQ(Findings_Of(main, committed_ + later_), wanted);
+}
+
+std::string Sweep_Name(const testing::TestParamInfo<std::tuple<size_t, size_t>>& info) {
+  constexpr std::array<const char*, 3> NAMES{"FullSave", "QuickSave", "Rollover"};
+  return NAMES.at(std::get<0>(info.param)) + std::string("Share") +
+         std::to_string(std::get<1>(info.param));
+}
+INSTANTIATE_TEST_SUITE_P(Of, After_A_Crash,
+                         testing::Combine(testing::Values(0, 1, 2),
+                                          testing::Range<size_t>(0, SHARES)),
+                         Sweep_Name);
 
 INSTANTIATE_TEST_SUITE_P(Of, Every_Write, testing::Values(0, 1), [](const auto& param) {
   return param.param == 0 ? "FullSave" : "Rollover";
