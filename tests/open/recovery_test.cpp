@@ -766,7 +766,8 @@ TEST_F(Interrupted, TheCleanUpCountsTheStoriesThatItsOpenLost) {
 }
 
 // The open stores the pack again as the service stored it, whatever the clean-up's own rules; they
-// apply only to what the clean-up stores. Here it does not begin, since its range is wrong.
+// apply only to what the clean-up stores. Here it does not begin, since its range is wrong, and
+// drops the request.
 TEST_F(Interrupted, TheOpenOfACleanUpStoresThePackAgainAsTheServiceDid) {
   std::ignore = Clean_Run(OPERATIONS[0]);
   ASSERT_NO_FATAL_FAILURE(Kill_Once_The_Stories_Are_Written(OPERATIONS[0]));
@@ -781,7 +782,7 @@ TEST_F(Interrupted, TheOpenOfACleanUpStoresThePackAgainAsTheServiceDid) {
   request.last_pack = PACK - 1;
   Put_Status(site_.Main(), request);
   EXPECT_EQ(Run_Program(TRIMMOX).status, 1);
-  ASSERT_TRUE(Status_In(site_.Main()).has_value());
+  ASSERT_FALSE(Status_In(site_.Main()).has_value());
   const Raw_Database main(site_.Main());
   EXPECT_EQ(main.Stories(PACK).size(), committed_ + later_);
   EXPECT_EQ(Findings_Of(main, committed_ + later_), wanted);
