@@ -126,13 +126,16 @@ void Expect_Same(std::span<const Raw_Story> stories, std::span<const Raw_Story> 
   }
 }
 
+using Story_Edit = std::vector<Story> (*)(std::vector<Story> stories);
+std::vector<Story> As_Generated(std::vector<Story> stories) { return stories; }
+
 // The databases before the operation, after it ran clean, and where it may be cut off.
 class Interrupted : public testing::Test {
  protected:
-  explicit Interrupted(Pack_Size size = {40, 25})
+  explicit Interrupted(Pack_Size size = {40, 25}, Story_Edit edit = As_Generated)
       : committed_(size.committed),
         later_(size.later),
-        stories_(With_Open_Link(Generate_Stories(BEFORE + committed_ + later_), committed_)) {
+        stories_(edit(With_Open_Link(Generate_Stories(BEFORE + committed_ + later_), committed_))) {
     In_Own_Process([&] {
       Open_Database(Opening::Service);
       Store_Stories(std::span(stories_).first(BEFORE));
@@ -609,6 +612,92 @@ TEST_F(Interrupted, AndALinksStoryIsStoredAgainAsOne) {
   Expect_Same(main.Stories(PACK), clean.Stories(PACK));
   EXPECT_EQ(Findings_Of(main, committed_ + 4), Findings_Of(clean, committed_ + 4));
   EXPECT_THAT(Check(site_.Main()), IsEmpty());
+}
+
+// A take and a link whose later stories come behind the last quick save and reach back before it:
+// into the closed pack, and to records of the pack that the open's save does not write again.
+// Those records are written at once. The link's first story, stored again, begins a link of one.
+constexpr size_t REACHED = 250;  // these in the current pack
+constexpr size_t TAKE = 270;
+constexpr size_t TAKE_OF_CLOSED = 280;
+constexpr std::array<size_t, 2> LINK{120, 262};
+constexpr size_t CLOSED_REACHED = 25;  // in the closed pack
+
+std::vector<Story> Reaching_Back(std::vector<Story> stories) {
+  // Of one feed, and neither a take nor in a link, but for what is set here.
+  const auto plain = [&](size_t story) -> Story& {
+    Story& kept = stories.at(story);
+    kept = {kept.headline, kept.body, {}, {}, PLAIN_FEED, kept.seq, kept.time};
+    return kept;
+  };
+  plain(BEFORE + REACHED);
+  plain(BEFORE + TAKE).continues = TAKE - REACHED;
+  plain(CLOSED_REACHED);
+  plain(BEFORE + TAKE_OF_CLOSED).continues = BEFORE + TAKE_OF_CLOSED - CLOSED_REACHED;
+  for (const size_t story : LINK) {
+    Story& take = plain(BEFORE + story);
+    take.link_key = "REACHING BACK";
+    take.continued = story != LINK.back();
+  }
+  return stories;
+}
+
+// Where a released link's story names a next one, that one names it back.
+std::vector<std::string> Unanswered_Links(const Raw_Database& db) {
+  std::vector<std::string> found;
+  for (u16 pack = 0; pack < db.Packs(); ++pack) {
+    for (const Raw_Story& story : db.Stories(pack)) {
+      const STORY_ID next = story.link_refs.next;
+      if (next.Is_None()) continue;
+      const std::vector<Raw_Story> stories = db.Stories(next.pack);
+      if (next.story >= stories.size() || stories[next.story].link_refs.prev != story.id) {
+        found.push_back(
+            Format("(%u,%u) %s", story.id.pack, story.id.story, story.headline.c_str()));
+      }
+    }
+  }
+  return found;
+}
+
+class Lost_Takes : public Interrupted {
+ protected:
+  Lost_Takes() : Interrupted({100, 200}, Reaching_Back) {}
+};
+
+// A kill at any write of a quick or a full save, and the stories that the open could not keep are
+// named by no take or link. Their numbers go to the stories after, through a full save and the save
+// for sole use, and none of those inherits a name.
+TEST_F(Lost_Takes, NoStoryInheritsTheTakeOrLinkOfOneThatAKillLost) {
+  const std::array<Operation, 2> saves{{
+      {"quick save", Quick_Save_Current_Pack},
+      {"full save", [] { return Save_Pack(); }},
+  }};
+  const std::vector<Story> after = Generate_Stories(70, {.seed = 4, .takes = 0, .links = 0});
+  for (const Operation& save : saves) {
+    SCOPED_TRACE(save.name);
+    const std::vector<size_t> writes = Clean_Run(save);
+    size_t lost = 0;
+    for (size_t write = 0; write < writes.size(); write += SAMPLE) {
+      SCOPED_TRACE(clean_trace_[writes[write]]);
+      const auto [status, trace] =
+          Run(save, {Fault_At(clean_trace_, writes[write], Effect::Signal)});
+      ASSERT_EQ(status, 128 + SIGKILL);
+      Open_As_The_Service();
+      if (Raw_Database(site_.Main()).Header(PACK).stor <= TAKE_OF_CLOSED) ++lost;
+      In_Own_Process([&] {
+        Open_Database(Opening::Service);
+        Store_Stories(after);
+        ASSERT_EQ(Save_Pack(), 0);
+        ASSERT_EQ(Save_Pack(Save_Kind::Sole_Use), 0);
+      });
+      for (const fs::path& copy : {site_.Main(), site_.Backup()}) {
+        EXPECT_THAT(Check(copy), IsEmpty()) << copy;
+        EXPECT_THAT(Unanswered_Links(Raw_Database(copy)), IsEmpty()) << copy;
+      }
+      if (HasFailure()) return;
+    }
+    EXPECT_GT(lost, 0U) << "no kill lost the later takes";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Of, Every_Write, testing::Values(0, 1), [](const auto& param) {

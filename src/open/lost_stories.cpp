@@ -1,0 +1,80 @@
+#include "open/lost_stories.h"
+
+#include <vector>
+
+#include "storage/files/transfer.h"
+#include "storage/status.h"
+#include "storage/tables/cur_area.h"
+#include "storage/tables/memory.h"
+#include "storage/tables/perm_area.h"
+
+namespace karvelon {
+namespace {
+
+// The references lie at the end of a record, the take links behind the link's.
+constexpr size_t REFS_AT = offsetof(STORY_RECORD, link_refs);
+constexpr size_t REFS_SIZE = sizeof(LINK_REFS) + sizeof(TAKE_LINKS);
+static_assert(offsetof(STORY_RECORD, take_links) == REFS_AT + sizeof(LINK_REFS) &&
+              REFS_AT + REFS_SIZE == sizeof(STORY_RECORD));
+
+// A story that the current pack does not hold. Only a next take or a link reaches a story newer
+// than the one that names it; a previous take may name a pack's turn before, and is left alone.
+STORY_ID Unless_Lost(STORY_ID id) {
+  const bool lost = id.pack == CURPACK.cur_packid && id.story >= CURPACK.cur_hdr->stor;
+  return lost ? NO_STORY : id;
+}
+
+STORY_RECORD Forgetting_Lost(STORY_RECORD record) {
+  const LINK_REFS refs = record.link_refs;
+  record.link_refs = {Unless_Lost(refs.first), Unless_Lost(refs.last), Unless_Lost(refs.next),
+                      Unless_Lost(refs.prev)};
+  const TAKE_LINKS takes = record.take_links;
+  record.take_links = {Unless_Lost(takes.next), takes.prev};
+  return record;
+}
+
+// The ring's records reach the file with the next save, over what is mended there.
+void Forget_In_Ring() {
+  const Lock lock(CURPACK.Cur_Pack_Sem);
+  const int stored = CURPACK.cur_hdr->stor;
+  for (int story = std::max(stored - Hdr_Ring_Size, 0); story < stored; ++story) {
+    STORY_RECORD& slot = CURPACK.hdr_ring[story % Hdr_Ring_Size];
+    slot = Forgetting_Lost(slot);
+  }
+}
+
+// The copies may differ here: a kill can fall between Main's write of a record and the Backup's.
+int Forget_In_Copy(u16 pack, Copy copy) {
+  std::vector<STORY_RECORD> records;
+  if (const int rc = Allocating_Quietly([&] { records.resize(Pack_Hdrs[pack].stor); })) return rc;
+  const Region area = Records_Area(pack).Items<STORY_RECORD>(0, records.size());
+  const int read = copy == Copy::Backup ? Read_Backup_Region(area, Bytes_Of(records))
+                                        : Read_Region(area, Bytes_Of(records));
+  if (read != DB_OK) return read;
+  for (u16 story = 0; story < records.size(); ++story) {
+    const STORY_RECORD mended = Forgetting_Lost(records[story]);
+    if (mended == records[story]) continue;
+    const Region refs = Record_Place({pack, story}).Slice(REFS_AT, REFS_SIZE);
+    if (const int rc = Write_Region(refs, Bytes_Of(mended).subspan(REFS_AT), copy)) return rc;
+  }
+  return Sync_Copy(copy);
+}
+
+}  // namespace
+
+int Forget_Lost_Stories() {
+  Forget_In_Ring();
+  const u16 current = CURPACK.cur_packid;
+  const u16 before = Pack_Before(current);
+  for (const u16 pack : {before, current}) {
+    if (pack == before && (before == current || !Pack_Hdrs[pack].Holds_Stories())) continue;
+    if (const int rc = Forget_In_Copy(pack, Copy::Main)) return Fail(rc);
+    if (Backup_On && !Backup_Lacks(pack)) {
+      const Backup_Writes_For charge(pack);
+      std::ignore = Forget_In_Copy(pack, Copy::Backup);
+    }
+  }
+  return DB_OK;
+}
+
+}  // namespace karvelon
