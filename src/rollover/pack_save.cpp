@@ -62,9 +62,9 @@ int Mark_Closed(u16 pack, Copy copy) {
   return Write_Region(Header_Slot(pack), Bytes_Of(Pack_Hdrs[pack]), copy);
 }
 
-// Main's part of a pack that has become current: the ring moves there, and only then is the pack
-// before it marked complete.
-int Enter_Main_Pack(Copy copy, std::optional<u16> closed) {
+// One copy's part of a pack that has become current: the ring moves there, and only then is the
+// pack before it marked complete.
+int Enter_Pack(Copy copy, std::optional<u16> closed) {
   if (const int rc = closed ? Mark_Closed(*closed, copy) : DB_OK) return rc;
   if (const int rc = Move_Ring(copy)) return rc;
   return closed ? Mark_Complete(*closed, copy) : DB_OK;
@@ -78,11 +78,19 @@ void Empty_Backup_Pack() {
   std::ignore = Write_Mark(CURPACK.cur_packid, Copy::Backup);
 }
 
-// The Backup's part. Its np file of the pack before is closed first, since a close may tell of a
-// write that was lost. A Backup that lacks the pack before is not told that it is complete, nor
-// that its ring has moved on: it lacks the dictionary that the new pack reads as well.
+// Before Main's ring moves, the Backup's header of the closed pack says that all of the pack has
+// reached its disk, as Main's will: should a kill then cut the Backup's part short, the open can
+// finish it (Finish_Backup_Entry). Its np file of the pack is closed first, since a close may tell
+// of a write that was lost.
+void Mark_Backup_Closed(u16 closed) {
+  std::ignore = Close_Backup_Np();
+  if (Backup_Is_Behind() || Backup_Ring_Behind) return;
+  if (Sync_Copy(Copy::Backup) == DB_OK) std::ignore = Mark_Closed(closed, Copy::Backup);
+}
+
+// The Backup's part. A Backup that lacks the pack before is not told that it is complete, nor that
+// its ring has moved on: it lacks the dictionary that the new pack reads as well.
 void Enter_Backup_Pack(std::optional<u16> closed) {
-  if (closed) std::ignore = Close_Backup_Np();
   Empty_Backup_Pack();
   if (!Backup_On || (closed ? Backup_Is_Behind() : Backup_Ring_Behind)) {
     Backup_Ring_Behind = true;
@@ -96,7 +104,8 @@ int Save_Empty_Pack(Save_Kind kind, std::optional<u16> closed) {
   if (const int rc = Main_Result(Fwrite_Kntfbms(Copies_Of(Table_Group::Stories, kind)))) {
     return rc;
   }
-  if (const int rc = Enter_Main_Pack(Main_Copy(kind), closed)) return rc;
+  if (closed && Backup_On) Mark_Backup_Closed(*closed);
+  if (const int rc = Enter_Pack(Main_Copy(kind), closed)) return rc;
   if (Backup_On) Enter_Backup_Pack(closed);
   return DB_OK;
 }
@@ -151,6 +160,11 @@ int Save_Pack(Save_Kind kind) {
 }
 
 int Enter_New_Pack(u16 closed) { return Save_Empty_Pack(Save_Kind::Shared, closed); }
+
+int Finish_Backup_Entry(u16 closed) {
+  if (const int rc = Move_Ring(Copy::Backup)) return rc;
+  return Mark_Complete(closed, Copy::Backup);
+}
 
 int Empty_Text_Offsets(Copy copy) {
   return Write_Region(Text_Offsets_Area(CURPACK.cur_packid), Bytes_Of(CURPACK.text_offsets), copy);
