@@ -1,5 +1,7 @@
 #include "open/lost_stories.h"
 
+#include <algorithm>
+#include <span>
 #include <vector>
 
 #include "storage/files/transfer.h"
@@ -43,21 +45,44 @@ void Forget_In_Ring() {
   }
 }
 
-// The copies may differ here: a kill can fall between Main's write of a record and the Backup's.
-int Forget_In_Copy(u16 pack, Copy copy) {
-  std::vector<STORY_RECORD> records;
+int Read_Records(u16 pack, Copy copy, std::vector<STORY_RECORD>& records) {
   if (const int rc = Allocating_Quietly([&] { records.resize(Pack_Hdrs[pack].stor); })) return rc;
   const Region area = Records_Area(pack).Items<STORY_RECORD>(0, records.size());
-  const int read = copy == Copy::Backup ? Read_Backup_Region(area, Bytes_Of(records))
-                                        : Read_Region(area, Bytes_Of(records));
-  if (read != DB_OK) return read;
-  for (u16 story = 0; story < records.size(); ++story) {
-    const STORY_RECORD mended = Forgetting_Lost(records[story]);
-    if (mended == records[story]) continue;
-    const Region refs = Record_Place({pack, story}).Slice(REFS_AT, REFS_SIZE);
-    if (const int rc = Write_Region(refs, Bytes_Of(mended).subspan(REFS_AT), copy)) return rc;
+  return copy == Copy::Backup ? Read_Backup_Region(area, Bytes_Of(records))
+                              : Read_Region(area, Bytes_Of(records));
+}
+
+Const_Bytes References_Of(const STORY_RECORD& record) { return Bytes_Of(record).subspan(REFS_AT); }
+
+// Writes the references of each record where the copy holds others.
+int Write_Changed(u16 pack, std::span<const STORY_RECORD> wanted,
+                  std::span<const STORY_RECORD> held, Copy copy) {
+  for (u16 story = 0; story < wanted.size(); ++story) {
+    const Const_Bytes refs = References_Of(wanted[story]);
+    if (std::ranges::equal(refs, References_Of(held[story]))) continue;
+    const Region place = Record_Place({pack, story}).Slice(REFS_AT, REFS_SIZE);
+    if (const int rc = Write_Region(place, refs, copy)) return rc;
   }
   return Sync_Copy(copy);
+}
+
+// The Backup's references follow Main's, since a kill can fall between Main's write of a record
+// and the Backup's.
+int Forget_In_Pack(u16 pack) {
+  std::vector<STORY_RECORD> main;
+  if (const int rc = Read_Records(pack, Copy::Main, main)) return rc;
+  std::vector<STORY_RECORD> mended;
+  if (const int rc = Allocating_Quietly([&] { mended.resize(main.size()); })) return rc;
+  std::ranges::transform(main, mended.begin(), Forgetting_Lost);
+  if (const int rc = Write_Changed(pack, mended, main, Copy::Main)) return rc;
+
+  if (!Backup_On || Backup_Lacks(pack)) return DB_OK;
+  const Backup_Writes_For charge(pack);
+  std::vector<STORY_RECORD> backup;
+  if (Read_Records(pack, Copy::Backup, backup) == DB_OK) {
+    std::ignore = Write_Changed(pack, mended, backup, Copy::Backup);
+  }
+  return DB_OK;
 }
 
 }  // namespace
@@ -68,11 +93,7 @@ int Forget_Lost_Stories() {
   const u16 before = Pack_Before(current);
   for (const u16 pack : {before, current}) {
     if (pack == before && (before == current || !Pack_Hdrs[pack].Holds_Stories())) continue;
-    if (const int rc = Forget_In_Copy(pack, Copy::Main)) return Fail(rc);
-    if (Backup_On && !Backup_Lacks(pack)) {
-      const Backup_Writes_For charge(pack);
-      std::ignore = Forget_In_Copy(pack, Copy::Backup);
-    }
+    if (const int rc = Forget_In_Pack(pack)) return Fail(rc);
   }
   return DB_OK;
 }

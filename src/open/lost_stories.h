@@ -6,10 +6,11 @@
 
 namespace karvelon {
 
-// Clears, in each copy and in memory, every link reference and next take that names a story of the
+// Clears, in Main and in memory, every link reference and next take that names a story of the
 // current pack beyond its count, in the records of that pack and of the pack before, the two that a
-// link spans. A take that continues a story further back keeps its name there. A failure of Main's
-// gives DB_FAILED with db_errno set; the Backup's fails nothing.
+// link spans; and gives the Backup's records of those packs Main's references wherever they differ.
+// A take that continues a story further back keeps its name there. A failure of Main's gives
+// DB_FAILED with db_errno set; the Backup's fails nothing.
 [[nodiscard]] int Forget_Lost_Stories();
 
 }  // namespace karvelon

@@ -700,6 +700,71 @@ TEST_F(Lost_Takes, NoStoryInheritsTheTakeOrLinkOfOneThatAKillLost) {
   }
 }
 
+// A kill can fall between Main's write of a record's take or link and the Backup's, while both
+// stories are on the disk. The open gives the Backup's records of the current pack and the pack
+// before the references that Main's hold.
+TEST_F(Lost_Takes, TheBackupsRecordsTakeMainsReferences) {
+  std::ignore = Clean_Run(OPERATIONS[0]);
+  const std::array<std::pair<STORY_ID, size_t>, 3> missed{{
+      {{PACK - 1, CLOSED_REACHED}, offsetof(STORY_RECORD, take_links)},
+      {{PACK, REACHED}, offsetof(STORY_RECORD, take_links)},
+      {{PACK, LINK[0]}, offsetof(STORY_RECORD, link_refs)},
+  }};
+  const auto file_of = [](const fs::path& copy, STORY_ID id) {
+    return copy / Db_File_Names[Record_Place(id).file];
+  };
+  for (const auto& [id, field] : missed) {
+    Poke(file_of(site_.Backup(), id), Record_Place(id).offset + field, NO_STORY);
+  }
+  Open_As_The_Service();
+  for (const auto& [id, field] : missed) {
+    const u64 at = Record_Place(id).offset;
+    EXPECT_EQ(File_Text(file_of(site_.Backup(), id), at, sizeof(STORY_RECORD)),
+              File_Text(file_of(site_.Main(), id), at, sizeof(STORY_RECORD)))
+        << id.pack << "," << id.story;
+    EXPECT_NE(Peek<STORY_ID>(file_of(site_.Main(), id), at + field), NO_STORY);
+  }
+}
+
+// A kill at any write of the roll-over behind Main's move of the ring. Where the Backup had
+// received every table of the closed pack, the open brings its ring and headers in line with
+// Main's, and it goes on whole through more stories, a roll-over and the save for sole use, into a
+// clean-up.
+TEST_F(Interrupted, AKillBehindMainsRingCostsTheBackupNothingThatItReceived) {
+  const Operation& operation = OPERATIONS[1];
+  const std::vector<size_t> writes = Clean_Run(operation);
+  const auto ring = std::ranges::find_if(writes.rbegin(), writes.rend(), [&](size_t index) {
+    return clean_trace_[index].Is_On("main/curperm.np");
+  });
+  ASSERT_NE(ring, writes.rend());
+  const std::vector<Story> after = Next_Turn(true);
+  for (auto write = ring.base(); write != writes.end(); ++write) {
+    SCOPED_TRACE(clean_trace_[*write]);
+    const auto [status, trace] = Run(operation, {Fault_At(clean_trace_, *write, Effect::Signal)});
+    ASSERT_EQ(status, 128 + SIGKILL);
+    Open_As_The_Service();
+    const Raw_Database main(site_.Main());
+    const Raw_Database backup(site_.Backup());
+    ASSERT_EQ(main.Current(), PACK + 1);
+    EXPECT_EQ(backup.Current(), PACK + 1);
+    EXPECT_EQ(backup.Stories(PACK), main.Stories(PACK));
+
+    In_Own_Process([&] {
+      Open_Database(Opening::Service);
+      Store_Stories(std::span(after).first(3));
+      Roll_Over();
+      Store_Stories(std::span(after).subspan(3));
+      ASSERT_EQ(Save_Pack(Save_Kind::Sole_Use), 0);
+    });
+    EXPECT_THAT(Check(site_.Backup()), IsEmpty());
+    Put_Status(site_.Main(), Whole_Ring_Request(site_.Main()));
+    const Run_Result run = Run_Program(TRIMMOX);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.output, HasSubstr("Cleanup Finished"));
+    if (HasFailure()) return;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Of, Every_Write, testing::Values(0, 1), [](const auto& param) {
   return param.param == 0 ? "FullSave" : "Rollover";
 });
