@@ -664,18 +664,22 @@ class Lost_Takes : public Interrupted {
   Lost_Takes() : Interrupted({100, 200}, Reaching_Back) {}
 };
 
-// A kill at any write of a quick or a full save, and the stories that the open could not keep are
-// named by no take or link. Their numbers go to the stories after, through a full save and the save
-// for sole use, and none of those inherits a name.
+// A kill at any write of a quick save, a full save or a roll-over, and the stories that the open
+// could not keep are named by no take or link. Their numbers go to the stories after, through a
+// full save and the save for sole use, and none of those inherits a name. A kill behind the last
+// write of the stories loses none.
 TEST_F(Lost_Takes, NoStoryInheritsTheTakeOrLinkOfOneThatAKillLost) {
-  const std::array<Operation, 2> saves{{
+  const std::array<Operation, 3> saves{{
       {"quick save", Quick_Save_Current_Pack},
-      {"full save", [] { return Save_Pack(); }},
+      OPERATIONS[0],
+      OPERATIONS[1],
   }};
   const std::vector<Story> after = Generate_Stories(70, {.seed = 4, .takes = 0, .links = 0});
   for (const Operation& save : saves) {
     SCOPED_TRACE(save.name);
-    const std::vector<size_t> writes = Clean_Run(save);
+    std::vector<size_t> writes = Clean_Run(save);
+    const size_t stories_written = Milestones().second;
+    std::erase_if(writes, [&](size_t index) { return index > stories_written; });
     size_t lost = 0;
     for (size_t write = 0; write < writes.size(); write += SAMPLE) {
       SCOPED_TRACE(clean_trace_[writes[write]]);
