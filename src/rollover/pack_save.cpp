@@ -70,22 +70,23 @@ int Enter_Pack(Copy copy, std::optional<u16> closed) {
   return closed ? Mark_Complete(*closed, copy) : DB_OK;
 }
 
-// Before anything of a new pack reaches the Backup, its header there says that it is empty. What
-// came before is synced first, since it belongs to the pack before.
+// Before anything of a new pack reaches the Backup, its header there says that it is empty.
 void Empty_Backup_Pack() {
-  std::ignore = Sync_Copy(Copy::Backup);
   const Backup_Writes_For charge(CURPACK.cur_packid);
   std::ignore = Write_Mark(CURPACK.cur_packid, Copy::Backup);
 }
 
-// Before Main's ring moves, the Backup's header of the closed pack says that all of the pack has
-// reached its disk, as Main's will: should a kill then cut the Backup's part short, the open can
-// finish it (Finish_Backup_Entry). Its np file of the pack is closed first, since a close may tell
-// of a write that was lost.
-void Mark_Backup_Closed(u16 closed) {
-  std::ignore = Close_Backup_Np();
-  if (Backup_Is_Behind() || Backup_Ring_Behind) return;
-  if (Sync_Copy(Copy::Backup) == DB_OK) std::ignore = Mark_Closed(closed, Copy::Backup);
+// What came before a new pack reaches the Backup's disk first, since it belongs to the pack before.
+// Where that is all of a closed pack, the Backup's header of it then says so before Main's ring
+// moves, as Main's will: should a kill cut the Backup's part short, the open can finish it
+// (Finish_Backup_Entry). The np file of a closed pack is closed first, since a close may tell of a
+// write that was lost.
+void Settle_Backup_Pack(std::optional<u16> closed) {
+  if (closed) std::ignore = Close_Backup_Np();
+  const bool synced = Sync_Copy(Copy::Backup) == DB_OK;
+  if (closed && synced && !Backup_Is_Behind() && !Backup_Ring_Behind) {
+    std::ignore = Mark_Closed(*closed, Copy::Backup);
+  }
 }
 
 // The Backup's part. A Backup that lacks the pack before is not told that it is complete, nor that
@@ -104,7 +105,7 @@ int Save_Empty_Pack(Save_Kind kind, std::optional<u16> closed) {
   if (const int rc = Main_Result(Fwrite_Kntfbms(Copies_Of(Table_Group::Stories, kind)))) {
     return rc;
   }
-  if (closed && Backup_On) Mark_Backup_Closed(*closed);
+  if (Backup_On) Settle_Backup_Pack(closed);
   if (const int rc = Enter_Pack(Main_Copy(kind), closed)) return rc;
   if (Backup_On) Enter_Backup_Pack(closed);
   return DB_OK;

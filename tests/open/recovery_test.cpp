@@ -765,6 +765,9 @@ TEST_F(Interrupted, AKillBehindMainsRingCostsTheBackupNothingThatItReceived) {
     const Run_Result run = Run_Program(TRIMMOX);
     EXPECT_EQ(run.status, 1);
     EXPECT_THAT(run.output, HasSubstr("Cleanup Finished"));
+    for (const fs::path& copy : {site_.Main(), site_.Backup()}) {
+      EXPECT_THAT(Check(copy), IsEmpty()) << copy;
+    }
     if (HasFailure()) return;
   }
 }
