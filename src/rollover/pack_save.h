@@ -31,9 +31,9 @@ namespace karvelon {
 // take the header lacks the new pack. The Backup's np file of the closed pack is closed first.
 [[nodiscard]] int Enter_New_Pack(u16 closed);
 
-// The Backup's part of the above, for an open that finds Main's ring moved and the Backup's ring
-// behind, at a closed pack whose header there is marked PACK_CLOSED. The Backup's np file of the
-// current pack is open.
+// The Backup's part of the above, for an open that finds Main's ring moved past a pack whose
+// header on the Backup is still marked PACK_CLOSED, whether the Backup's ring moved or not. The
+// Backup's np file of the current pack is open.
 [[nodiscard]] int Finish_Backup_Entry(u16 closed);
 
 // The table of text offsets of a pack that holds no stories, which Start_New_Pack emptied. Main has
