@@ -1,5 +1,7 @@
 #include "open/backup_marks.h"
 
+#include <optional>
+
 #include "platform/log.h"
 #include "rollover/pack_save.h"
 #include "storage/files/transfer.h"
@@ -18,14 +20,31 @@ bool Lacks(u16 pack, const PACK_HDR& own) {
          (main.Holds_Stories() && own.stor != main.stor);
 }
 
-void Read_Backup_Marks() {
+// A roll-over whose Backup's part a kill cut short, after the Backup's header of the closed pack
+// said that all of that pack had reached its disk: the Backup holds the pack as Main does, and its
+// ring, moved or not, is to follow Main's.
+std::optional<u16> Closed_Behind(const RING_POSITION& ring, PACK_HDR& own) {
+  const u16 current = CURPACK.cur_packid;
+  const u16 closed = Pack_Before(current);
+  const PACK_HDR& main = Pack_Hdrs[closed];
+  if (closed == current || (ring.cur_packid != closed && ring.cur_packid != current) ||
+      own.state != PACK_CLOSED || !main.Holds_Stories() || own.stor != main.stor) {
+    return std::nullopt;
+  }
+  own.state = PACK_COMPLETE;
+  return closed;
+}
+
+std::optional<u16> Read_Backup_Marks() {
   std::vector<PACK_HDR> own;
   RING_POSITION ring{};
   const bool read = Allocating([&] { own.resize(npacks); }) == DB_OK &&
                     Read_Backup_Region(All_Headers(npacks), Bytes_Of(own)) == DB_OK &&
                     Read_Backup_Region(RING_POSITION_PLACE, Bytes_Of(ring)) == DB_OK;
   if (!read) Log_Error("The Backup's headers or its ring cannot be read.");
-  Backup_Ring_Behind = !read || ring.cur_packid != CURPACK.cur_packid;
+  const std::optional<u16> closed =
+      read ? Closed_Behind(ring, own[Pack_Before(CURPACK.cur_packid)]) : std::nullopt;
+  Backup_Ring_Behind = !read || (ring.cur_packid != CURPACK.cur_packid && !closed);
   for (u16 pack = 0; pack < npacks; ++pack) {
     // An empty current pack starts afresh in both, whatever the Backup missed of it.
     if (pack == CURPACK.cur_packid && CURPACK.cur_hdr->stor == 0) continue;
@@ -36,14 +55,16 @@ void Read_Backup_Marks() {
       std::ignore = Disown_On_Backup(pack);
     }
   }
+  return closed;
 }
 
 }  // namespace
 
 void Start_Mirror() {
-  Read_Backup_Marks();
+  const std::optional<u16> closed = Read_Backup_Marks();
   const u16 pack = CURPACK.cur_packid;
   std::ignore = Open_Backup_Cur_Np(pack);
+  if (closed && Finish_Backup_Entry(*closed) != DB_OK) Backup_Ring_Behind = true;
   // An empty pack claims nothing, and needs no mark.
   PACK_HDR marked = Backup_Header(pack);
   if (marked.stor != 0) marked.state = PACK_BEING_SAVED;

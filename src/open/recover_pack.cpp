@@ -13,6 +13,7 @@
 #include "ingest/process_story.h"
 #include "ingest/reading/story_layout.h"
 #include "ingest/story_state.h"
+#include "open/lost_stories.h"
 #include "platform/host/console.h"
 #include "platform/log.h"
 #include "rollover/pack_save.h"
@@ -343,12 +344,13 @@ int Recover_Interrupted_Save() {
   Stored_Pack stored = Current_Pack();
   Interrupted_Hdr.reset();
   if (const int rc = Read_Stored_Pack(stored)) return rc;
-  if (stored.stories == stored.first) return DB_OK;
+  if (stored.stories == stored.first) return Forget_Lost_Stories();
   if (stored.hdr.stor == 0) {
     if (const int rc = Read_Newest_Time(Pack_Before(stored.pack), stored.not_before)) return rc;
   }
   if (const int rc = Store_All_Again(stored)) return rc;
   Saved_Links.clear();
+  if (const int rc = Forget_Lost_Stories()) return rc;
   return Save_Recovered();
 }
 

@@ -30,8 +30,9 @@ void Note_Saved_Links();
 
 // Stores the noted stories again, or those that the current pack's table of text offsets names
 // behind its own, once the save threads run, and then saves the pack in full. A story that cannot
-// be stored again, and those behind it, are named in DB.LOG. Marks the pack before complete, if it
-// was taken so. Gives DB_FAILED with db_errno set.
+// be stored again, and those behind it, are named in DB.LOG; no record keeps a name of them
+// (Forget_Lost_Stories). Marks the pack before complete, if it was taken so. Gives DB_FAILED with
+// db_errno set.
 [[nodiscard]] int Recover_Interrupted_Save();
 
 // The stories that the interrupted save's header named and that Recover_Interrupted_Save could not

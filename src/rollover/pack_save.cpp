@@ -72,27 +72,36 @@ int Mark_Closed(u16 pack, Copy copy) {
   return Write_Region(Header_Slot(pack), Bytes_Of(Pack_Hdrs[pack]), copy);
 }
 
-// Main's part of a pack that has become current: the ring moves there, and only then is the pack
-// before it marked complete.
-int Enter_Main_Pack(Copy copy, std::optional<u16> closed) {
+// One copy's part of a pack that has become current: the ring moves there, and only then is the
+// pack before it marked complete.
+int Enter_Pack(Copy copy, std::optional<u16> closed) {
   if (const int rc = closed ? Mark_Closed(*closed, copy) : DB_OK) return rc;
   if (const int rc = Move_Ring(copy)) return rc;
   return closed ? Mark_Complete(*closed, copy) : DB_OK;
 }
 
-// Before anything of a new pack reaches the Backup, its header there says that it is empty. What
-// came before is synced first, since it belongs to the pack before.
+// Before anything of a new pack reaches the Backup, its header there says that it is empty.
 void Empty_Backup_Pack() {
-  std::ignore = Sync_Copy(Copy::Backup);
   const Backup_Writes_For charge(CURPACK.cur_packid);
   std::ignore = Told_If_Unmirrored(HEADER_NP, Write_Mark(CURPACK.cur_packid, Copy::Backup));
 }
 
-// The Backup's part. Its np file of the pack before is closed first, since a close may tell of a
-// write that was lost. A Backup that lacks the pack before is not told that it is complete, nor
-// that its ring has moved on: it lacks the dictionary that the new pack reads as well.
-void Enter_Backup_Pack(std::optional<u16> closed) {
+// What came before a new pack reaches the Backup's disk first, since it belongs to the pack before.
+// Where that is all of a closed pack, the Backup's header of it then says so before Main's ring
+// moves, as Main's will: should a kill cut the Backup's part short, the open can finish it
+// (Finish_Backup_Entry). The np file of a closed pack is closed first, since a close may tell of a
+// write that was lost.
+void Settle_Backup_Pack(std::optional<u16> closed) {
   if (closed) std::ignore = Close_Backup_Np();
+  const bool synced = Sync_Copy(Copy::Backup) == DB_OK;
+  if (closed && synced && !Backup_Is_Behind() && !Backup_Ring_Behind) {
+    std::ignore = Mark_Closed(*closed, Copy::Backup);
+  }
+}
+
+// The Backup's part. A Backup that lacks the pack before is not told that it is complete, nor that
+// its ring has moved on: it lacks the dictionary that the new pack reads as well.
+void Enter_Backup_Pack(std::optional<u16> closed) {
   Empty_Backup_Pack();
   if (!Backup_On || (closed ? Backup_Is_Behind() : Backup_Ring_Behind)) {
     Backup_Ring_Behind = true;
@@ -106,7 +115,8 @@ int Save_Empty_Pack(Save_Kind kind, std::optional<u16> closed) {
   if (const int rc = Main_Result(Fwrite_Kntfbms(Copies_Of(Table_Group::Stories, kind)))) {
     return rc;
   }
-  if (const int rc = Enter_Main_Pack(Main_Copy(kind), closed)) return rc;
+  if (Backup_On) Settle_Backup_Pack(closed);
+  if (const int rc = Enter_Pack(Main_Copy(kind), closed)) return rc;
   if (Backup_On) Enter_Backup_Pack(closed);
   return DB_OK;
 }
@@ -163,6 +173,11 @@ int Save_Pack(Save_Kind kind) {
 }
 
 int Enter_New_Pack(u16 closed) { return Save_Empty_Pack(Save_Kind::Shared, closed); }
+
+int Finish_Backup_Entry(u16 closed) {
+  if (const int rc = Move_Ring(Copy::Backup)) return rc;
+  return Mark_Complete(closed, Copy::Backup);
+}
 
 int Empty_Text_Offsets(Copy copy) {
   return Write_Region(Text_Offsets_Area(CURPACK.cur_packid), Bytes_Of(CURPACK.text_offsets), copy);

@@ -26,9 +26,15 @@ namespace karvelon {
 
 // The roll-over's save of the pack that has just become current. In each copy its header empties
 // it, the ring moves there, and then the closed pack is marked complete: all of Main's before any
-// of the Backup's. A Backup that lacks the closed pack gets only the header; one that cannot take
-// the header lacks the new pack. The Backup's np file of the closed pack is closed on the way.
+// of the Backup's. A Backup that holds the closed pack whole has first its header marked
+// PACK_CLOSED, as Main's. A Backup that lacks the closed pack gets only the header; one that cannot
+// take the header lacks the new pack. The Backup's np file of the closed pack is closed first.
 [[nodiscard]] int Enter_New_Pack(u16 closed);
+
+// The Backup's part of the above, for an open that finds Main's ring moved past a pack whose
+// header on the Backup is still marked PACK_CLOSED, whether the Backup's ring moved or not. The
+// Backup's np file of the current pack is open.
+[[nodiscard]] int Finish_Backup_Entry(u16 closed);
 
 // The table of text offsets of a pack that holds no stories, which Start_New_Pack emptied. Main has
 // it on the disk before its ring names the pack, and the Backup once its file for the pack is open:

@@ -127,13 +127,16 @@ void Expect_Same(std::span<const Raw_Story> stories, std::span<const Raw_Story> 
   }
 }
 
+using Story_Edit = std::vector<Story> (*)(std::vector<Story> stories);
+std::vector<Story> As_Generated(std::vector<Story> stories) { return stories; }
+
 // The databases before the operation, after it ran clean, and where it may be cut off.
 class Interrupted : public testing::Test {
  protected:
-  explicit Interrupted(Pack_Size size = {40, 25})
+  explicit Interrupted(Pack_Size size = {40, 25}, Story_Edit edit = As_Generated)
       : committed_(size.committed),
         later_(size.later),
-        stories_(With_Open_Link(Generate_Stories(BEFORE + committed_ + later_), committed_)) {
+        stories_(edit(With_Open_Link(Generate_Stories(BEFORE + committed_ + later_), committed_))) {
     In_Own_Process([&] {
       Open_Database(Opening::Service);
       Store_Stories(std::span(stories_).first(BEFORE));
@@ -716,6 +719,164 @@ TEST_P(After_A_Crash, TheCleanUpKeepsEveryStoryThatTheOpenKeeps) {
       if (index > stories_written && which != QUICK_SAVE) {
         EXPECT_TRUE(straight.main == clean.main) << "the clean run's clean-up differs";
       }
+    }
+    if (HasFailure()) return;
+  }
+}
+
+// A take and a link whose later stories come behind the last quick save and reach back before it:
+// into the closed pack, and to records of the pack that the open's save does not write again.
+// Those records are written at once. The link's first story, stored again, begins a link of one.
+constexpr size_t REACHED = 250;  // these in the current pack
+constexpr size_t TAKE = 270;
+constexpr size_t TAKE_OF_CLOSED = 280;
+constexpr std::array<size_t, 2> LINK{120, 262};
+constexpr size_t CLOSED_REACHED = 25;  // in the closed pack
+
+std::vector<Story> Reaching_Back(std::vector<Story> stories) {
+  // Of one feed, and neither a take nor in a link, but for what is set here.
+  const auto plain = [&](size_t story) -> Story& {
+    Story& kept = stories.at(story);
+    kept = {kept.headline, kept.body, {}, {}, PLAIN_FEED, kept.seq, kept.time};
+    return kept;
+  };
+  plain(BEFORE + REACHED);
+  plain(BEFORE + TAKE).continues = TAKE - REACHED;
+  plain(CLOSED_REACHED);
+  plain(BEFORE + TAKE_OF_CLOSED).continues = BEFORE + TAKE_OF_CLOSED - CLOSED_REACHED;
+  for (const size_t story : LINK) {
+    Story& take = plain(BEFORE + story);
+    take.link_key = "REACHING BACK";
+    take.continued = story != LINK.back();
+  }
+  return stories;
+}
+
+// Where a released link's story names a next one, that one names it back.
+std::vector<std::string> Unanswered_Links(const Raw_Database& db) {
+  std::vector<std::string> found;
+  for (u16 pack = 0; pack < db.Packs(); ++pack) {
+    for (const Raw_Story& story : db.Stories(pack)) {
+      const STORY_ID next = story.link_refs.next;
+      if (next.Is_None()) continue;
+      const std::vector<Raw_Story> stories = db.Stories(next.pack);
+      if (next.story >= stories.size() || stories[next.story].link_refs.prev != story.id) {
+        found.push_back(
+            Format("(%u,%u) %s", story.id.pack, story.id.story, story.headline.c_str()));
+      }
+    }
+  }
+  return found;
+}
+
+class Lost_Takes : public Interrupted {
+ protected:
+  Lost_Takes() : Interrupted({100, 200}, Reaching_Back) {}
+};
+
+// A kill at any write of a quick save, a full save or a roll-over, and the stories that the open
+// could not keep are named by no take or link. Their numbers go to the stories after, through a
+// full save and the save for sole use, and none of those inherits a name. A kill behind the last
+// write of the stories loses none.
+TEST_F(Lost_Takes, NoStoryInheritsTheTakeOrLinkOfOneThatAKillLost) {
+  const std::array<Operation, 3> saves{{
+      {"quick save", Quick_Save_Current_Pack},
+      OPERATIONS[0],
+      OPERATIONS[1],
+  }};
+  const std::vector<Story> after = Generate_Stories(70, {.seed = 4, .takes = 0, .links = 0});
+  for (const Operation& save : saves) {
+    SCOPED_TRACE(save.name);
+    std::vector<size_t> writes = Clean_Run(save);
+    const size_t stories_written = Milestones().second;
+    std::erase_if(writes, [&](size_t index) { return index > stories_written; });
+    size_t lost = 0;
+    for (size_t write = 0; write < writes.size(); write += SAMPLE) {
+      SCOPED_TRACE(clean_trace_[writes[write]]);
+      const auto [status, trace] =
+          Run(save, {Fault_At(clean_trace_, writes[write], Effect::Signal)});
+      ASSERT_EQ(status, 128 + SIGKILL);
+      Open_As_The_Service();
+      if (Raw_Database(site_.Main()).Header(PACK).stor <= TAKE_OF_CLOSED) ++lost;
+      In_Own_Process([&] {
+        Open_Database(Opening::Service);
+        Store_Stories(after);
+        ASSERT_EQ(Save_Pack(), 0);
+        ASSERT_EQ(Save_Pack(Save_Kind::Sole_Use), 0);
+      });
+      for (const fs::path& copy : {site_.Main(), site_.Backup()}) {
+        EXPECT_THAT(Check(copy), IsEmpty()) << copy;
+        EXPECT_THAT(Unanswered_Links(Raw_Database(copy)), IsEmpty()) << copy;
+      }
+      if (HasFailure()) return;
+    }
+    EXPECT_GT(lost, 0U) << "no kill lost the later takes";
+  }
+}
+
+// A kill can fall between Main's write of a record's take or link and the Backup's, while both
+// stories are on the disk. The open gives the Backup's records of the current pack and the pack
+// before the references that Main's hold.
+TEST_F(Lost_Takes, TheBackupsRecordsTakeMainsReferences) {
+  std::ignore = Clean_Run(OPERATIONS[0]);
+  const std::array<std::pair<STORY_ID, size_t>, 3> missed{{
+      {{PACK - 1, CLOSED_REACHED}, offsetof(STORY_RECORD, take_links)},
+      {{PACK, REACHED}, offsetof(STORY_RECORD, take_links)},
+      {{PACK, LINK[0]}, offsetof(STORY_RECORD, link_refs)},
+  }};
+  const auto file_of = [](const fs::path& copy, STORY_ID id) {
+    return copy / Db_File_Names[Record_Place(id).file];
+  };
+  for (const auto& [id, field] : missed) {
+    Poke(file_of(site_.Backup(), id), Record_Place(id).offset + field, NO_STORY);
+  }
+  Open_As_The_Service();
+  for (const auto& [id, field] : missed) {
+    const u64 at = Record_Place(id).offset;
+    EXPECT_EQ(File_Text(file_of(site_.Backup(), id), at, sizeof(STORY_RECORD)),
+              File_Text(file_of(site_.Main(), id), at, sizeof(STORY_RECORD)))
+        << id.pack << "," << id.story;
+    EXPECT_NE(Peek<STORY_ID>(file_of(site_.Main(), id), at + field), NO_STORY);
+  }
+}
+
+// A kill at any write of the roll-over behind Main's move of the ring. Where the Backup had
+// received every table of the closed pack, the open brings its ring and headers in line with
+// Main's, and it goes on whole through more stories, a roll-over and the save for sole use, into a
+// clean-up.
+TEST_F(Interrupted, AKillBehindMainsRingCostsTheBackupNothingThatItReceived) {
+  const Operation& operation = OPERATIONS[1];
+  const std::vector<size_t> writes = Clean_Run(operation);
+  const auto ring = std::ranges::find_if(writes.rbegin(), writes.rend(), [&](size_t index) {
+    return clean_trace_[index].Is_On("main/curperm.np");
+  });
+  ASSERT_NE(ring, writes.rend());
+  const std::vector<Story> after = Next_Turn(true);
+  for (auto write = ring.base(); write != writes.end(); ++write) {
+    SCOPED_TRACE(clean_trace_[*write]);
+    const auto [status, trace] = Run(operation, {Fault_At(clean_trace_, *write, Effect::Signal)});
+    ASSERT_EQ(status, 128 + SIGKILL);
+    Open_As_The_Service();
+    const Raw_Database main(site_.Main());
+    const Raw_Database backup(site_.Backup());
+    ASSERT_EQ(main.Current(), PACK + 1);
+    EXPECT_EQ(backup.Current(), PACK + 1);
+    EXPECT_EQ(backup.Stories(PACK), main.Stories(PACK));
+
+    In_Own_Process([&] {
+      Open_Database(Opening::Service);
+      Store_Stories(std::span(after).first(3));
+      Roll_Over();
+      Store_Stories(std::span(after).subspan(3));
+      ASSERT_EQ(Save_Pack(Save_Kind::Sole_Use), 0);
+    });
+    EXPECT_THAT(Check(site_.Backup()), IsEmpty());
+    Put_Status(site_.Main(), Whole_Ring_Request(site_.Main()));
+    const Run_Result run = Run_Program(TRIMMOX);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.output, HasSubstr("Cleanup Finished"));
+    for (const fs::path& copy : {site_.Main(), site_.Backup()}) {
+      EXPECT_THAT(Check(copy), IsEmpty()) << copy;
     }
     if (HasFailure()) return;
   }

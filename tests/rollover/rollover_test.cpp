@@ -387,9 +387,9 @@ void Reuse_A_Pack_That_The_Backup_Cannot_Empty(const Installation& site, bool to
     ASSERT_TRUE(Raw_Database(site.Backup()).Header(0).Holds_Stories());
     const std::string np0 = File_Text(site.Backup() / "np0");
     {
-      // After the mark of pack 2.
+      // After the marks of pack 2: being saved, then closed.
       const Interception disk(
-          {{.call = Call::Write, .file = "backup/header.np", .nth = 2, .lasting = !told}});
+          {{.call = Call::Write, .file = "backup/header.np", .nth = 3, .lasting = !told}});
       EXPECT_EQ(Rollover_Pack(), 0);
       const Call_Trace trace = disk.Trace();
       const auto struck = std::ranges::find_if(trace, &Traced_Call::struck);

@@ -211,6 +211,22 @@ void Check_Dictionary(const Raw_Database& db) {
              [](const auto& entry) { return Length_First(entry.word); });
 }
 
+// A take names as its next take only a story that names it back as its previous one. A previous
+// take may name a pack that the ring has reused since, and so is not held to the same.
+void Check_Takes(const Raw_Database& db) {
+  std::vector<std::vector<Raw_Story>> packs;
+  for (u16 pack = 0; pack < db.Packs(); ++pack) packs.push_back(db.Stories(pack));
+  for (const std::vector<Raw_Story>& stories : packs) {
+    for (const Raw_Story& story : stories) {
+      const STORY_ID next = story.take_links.next;
+      if (next.Is_None()) continue;
+      Require(next.pack < packs.size() && next.story < packs[next.pack].size() &&
+                  packs[next.pack][next.story].take_links.prev == story.id,
+              "a story's next take does not name it as its previous one");
+    }
+  }
+}
+
 }  // namespace
 
 std::vector<std::string> Check(const fs::path& database) {
@@ -238,6 +254,7 @@ std::vector<std::string> Check(const fs::path& database) {
         }
       });
     }
+    attempt("takes", [&] { Check_Takes(db); });
   });
   return findings;
 }
