@@ -190,6 +190,8 @@ TEST(Fidelity, EveryShapeThatStoringTakesComesBackWhole) {
       {"a ticker list with a blank behind", {.body = "Zorbax rose :TICKER: QABC \r\n"}},
       {"two blanks between tickers", {.body = "Zorbax rose:TICKER: QABC  IBM\r\n"}},
       {"a ticker list too long to be written", {.body = "Zorbax:TICKER: " + long_list + "\r\n"}},
+      {"a long line cut in front of a label",
+       {.body = std::string(119, 'z') + " :TICKER: QABC rest\r\nMore.\r\n"}},
   });
 }
 
