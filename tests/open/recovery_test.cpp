@@ -563,6 +563,29 @@ TEST_F(Interrupted, AndSoAreThoseThatAQuickSaveWroteInAPackJustEntered) {
   EXPECT_THAT(Check(site_.Main()), IsEmpty());
 }
 
+// A quick save writes the texts, then their records, and then the table of text offsets that names
+// them: killed at any write, it leaves the open no story paired with another's record or text.
+TEST_F(Interrupted, AndAQuickSaveKilledAnywhereLeavesNoStoryAmiss) {
+  const Operation quick_save{"quick save", Quick_Save_Current_Pack};
+  const std::vector<size_t> writes = Clean_Run(quick_save);
+  ASSERT_GE(writes.size(), 3U);
+  Open_As_The_Service();
+  const std::vector<Raw_Story> wanted = Raw_Database(site_.Main()).Stories(PACK);
+  ASSERT_EQ(wanted.size(), committed_ + later_);
+  for (const size_t index : writes) {
+    SCOPED_TRACE(clean_trace_[index]);
+    const auto [status, trace] = Run(quick_save, {Fault_At(clean_trace_, index, Effect::Signal)});
+    ASSERT_EQ(status, 128 + SIGKILL);
+    Open_As_The_Service();
+    const std::vector<Raw_Story> stories = Raw_Database(site_.Main()).Stories(PACK);
+    ASSERT_GE(stories.size(), committed_);
+    ASSERT_LE(stories.size(), wanted.size());
+    Expect_Same(stories, std::span(wanted).first(stories.size()), 0);
+    EXPECT_THAT(Check(site_.Main()), IsEmpty());
+    if (HasFailure()) return;
+  }
+}
+
 // A story that lists the takes of a link, as a clean-up that keeps them stores one: temporary, and
 // not indexed.
 void Store_Link_Story(u8 feed) {
