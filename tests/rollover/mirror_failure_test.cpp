@@ -549,7 +549,8 @@ class Mirror_Failure : public testing::TestWithParam<int> {
     return false;
   }
 
-  const Sandbox sandbox_;
+  // Each step copies, writes and syncs both databases twice over.
+  const Sandbox sandbox_{Sandbox_Place::Memory};
   const Installation site_{sandbox_ / "site", {.packs = 3}};
   const std::vector<Story> stories_ = Service_Day();
 };
