@@ -178,7 +178,7 @@ constexpr bool SAMPLED = false;
 #endif
 // Each share is a test of its own, and short enough to stay well inside its limit on a busy
 // machine.
-constexpr int SHARES = 24;
+constexpr int SHARES = 32;
 constexpr size_t STRIDE = 16;
 
 std::vector<Step> Sample_Of(const std::vector<Step>& steps, const std::vector<std::string>& names) {
