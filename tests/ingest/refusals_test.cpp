@@ -134,8 +134,8 @@ class Refused : public testing::TestWithParam<Late_Refusal> {
       Story refused = REFUSED;
       GetParam().prepare(refused);
       if (with_refusal) {
-        // The records in the ring too: an older take that stays chained to the refused story is
-        // written out only by chance, as the ring wraps before the file is read.
+        // The records in the ring too: there an older take left chained to the refused story
+        // shows, whatever part of its links reached the file.
         const auto stored = [] { return Stored_Form(*CURPACK.cur_hdr) + Ring_Records(); };
         const std::string before = stored();
         {
