@@ -261,7 +261,11 @@ class Interrupted : public testing::Test {
     for (size_t story = kept; marked && story < wanted.size(); ++story) {
       EXPECT_THAT(logged, HasSubstr(Format("Story (%u,%zu) lost", PACK, story)));
     }
-    // A pack that the Backup holds complete is Main's.
+    Expect_Backup_Holds_Only_Mains(main);
+  }
+
+  // A pack that the Backup holds complete is Main's.
+  void Expect_Backup_Holds_Only_Mains(const Raw_Database& main) const {
     const Raw_Database backup(site_.Backup());
     for (u16 pack = 0; pack < main.Packs(); ++pack) {
       if (backup.Header(pack).Holds_Stories()) {
@@ -606,10 +610,12 @@ TEST_F(Interrupted, AndAQuickSaveKilledAnywhereLeavesNoStoryAmiss) {
         Run(quick_save, {Fault_At(clean_trace_, index, Effect::Signal)}, twins).first;
     ASSERT_EQ(killed, 128 + SIGKILL);
     Open_As_The_Service();
-    const std::vector<Raw_Story> stories = Raw_Database(site_.Main()).Stories(PACK);
+    const Raw_Database main(site_.Main());
+    const std::vector<Raw_Story> stories = main.Stories(PACK);
     ASSERT_LE(stories.size(), wanted.size());
     Expect_Same(stories, std::span(wanted).first(stories.size()), 0);
     EXPECT_THAT(Check(site_.Main()), IsEmpty());
+    Expect_Backup_Holds_Only_Mains(main);
     if (HasFailure()) return;
   }
 }
