@@ -134,6 +134,8 @@ const std::string BODY = "Zorbax cocoa rose.\r\nArrivals were 155,221 bags.\r\n"
 TEST(Fidelity, EveryShapeThatStoringTakesComesBackWhole) {
   const std::string nul_head{"HEAD\0LINE\r\n\r\n", 13};
   const std::string long_line = std::string(130, 'z') + " rose";
+  std::string long_list = "QA";
+  while (long_list.size() < 120) long_list += " QA";
   Expect_Given_Back({
       {"a head without a line end", {.body = BODY, .head = "BAHIA COCOA REVIEW"}},
       {"a head of LF", {.body = BODY, .head = "HEADLINE\n"}},
@@ -181,6 +183,15 @@ TEST(Fidelity, EveryShapeThatStoringTakesComesBackWhole) {
       {"an open page line behind an open line, then",
        {.body = "Zorbax rose", .tickers = "IBM", .trailer = ":PAGE: 7"},
        true},
+      // A label in the body's own last line, in a shape that storing never writes behind it.
+      {"an open subject list", {.body = "Zorbax rose :SUBJECT: OIL"}},
+      {"an empty ticker list", {.body = "Zorbax rose :TICKER: \r\n"}},
+      {"a ticker list behind two blanks", {.body = "Zorbax rose:TICKER:  QABC\r\n"}},
+      {"a ticker list with a blank behind", {.body = "Zorbax rose :TICKER: QABC \r\n"}},
+      {"two blanks between tickers", {.body = "Zorbax rose:TICKER: QABC  IBM\r\n"}},
+      {"a ticker list too long to be written", {.body = "Zorbax:TICKER: " + long_list + "\r\n"}},
+      {"a long line cut in front of a label",
+       {.body = std::string(119, 'z') + " :TICKER: QABC rest\r\nMore.\r\n"}},
   });
 }
 

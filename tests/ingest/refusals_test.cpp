@@ -38,6 +38,12 @@ Story Stored_As(size_t bytes) {
 
 u32 Text_Size() { return CURPACK.cur_hdr->txtsize; }
 
+std::string Ring_Records() {
+  std::string records;
+  for (const STORY_RECORD& record : CURPACK.hdr_ring) records += Stored_Form(record);
+  return records;
+}
+
 // Leaves `room` bytes of the text area.
 void Fill_Text_Area(u32 room) {
   constexpr u32 LARGE = 40000;
@@ -109,7 +115,7 @@ const Late_Refusal LATE_REFUSALS[] = {
        for (int n = 0; n < 149; ++n) Store_Story({.body = "Hay rose.\r\n"});
        refused.continues = 50;
      },
-     {{.call = Call::Write, .file = "np1", .effect = Effect::Cut_Short}}},
+     {{.call = Call::Write, .file = "main/np1", .effect = Effect::Cut_Short}}},
 };
 
 class Refused : public testing::TestWithParam<Late_Refusal> {
@@ -128,12 +134,15 @@ class Refused : public testing::TestWithParam<Late_Refusal> {
       Story refused = REFUSED;
       GetParam().prepare(refused);
       if (with_refusal) {
-        const std::string before = Stored_Form(*CURPACK.cur_hdr);
+        // The records in the ring too: there an older take left chained to the refused story
+        // shows, whatever part of its links reached the file.
+        const auto stored = [] { return Stored_Form(*CURPACK.cur_hdr) + Ring_Records(); };
+        const std::string before = stored();
         {
           const Interception disk(GetParam().faults);
           ASSERT_EQ(Offer(refused), GetParam().result);
         }
-        EXPECT_TRUE(Stored_Form(*CURPACK.cur_hdr) == before);
+        EXPECT_TRUE(stored() == before);
       }
       Save_Database();
       Store_Story(NEXT);

@@ -12,6 +12,7 @@
 #include "format/layout.h"
 #include "ingest/process_story.h"
 #include "ingest/reading/story_layout.h"
+#include "platform/host/ascii.h"
 #include "platform/host/console.h"
 #include "rollover/pack_save.h"
 #include "rollover/rollover.h"
@@ -164,14 +165,16 @@ class Interrupted : public testing::Test {
   }
   void Restore() const { Put_Back("before"); }
 
-  // In a process of its own, under the faults: the later stories, then the operation. Gives the
-  // process's exit status and what it did to the disk.
-  std::pair<int, Call_Trace> Run(const Operation& operation, const std::vector<Fault>& faults) {
+  // In a process of its own, under the faults: the later stories, or these, then the operation.
+  // Gives the process's exit status and what it did to the disk.
+  std::pair<int, Call_Trace> Run(const Operation& operation, const std::vector<Fault>& faults,
+                                 std::span<const Story> later = {}) {
     Restore();
     const Interception disk(faults);
     const int status = Exit_Status_Of([&] {
       Open_Database(Opening::Service);
-      Store_Stories(std::span(stories_).subspan(BEFORE + committed_, later_));
+      Store_Stories(later.empty() ? std::span(stories_).subspan(BEFORE + committed_, later_)
+                                  : later);
       *operation_begins_ = disk.Calls();
       EXPECT_EQ(operation.run(), 0);
     });
@@ -189,6 +192,11 @@ class Interrupted : public testing::Test {
     EXPECT_TRUE(!findings.core.empty() && !findings.words.empty() && !findings.symbols.empty() &&
                 !findings.subjects.empty())
         << "the committed stories have words, tickers and subjects to be found";
+    return Writes_Of(trace);
+  }
+
+  // The writes of the operation on both databases.
+  std::vector<size_t> Writes_Of(const Call_Trace& trace) const {
     std::vector<size_t> writes;
     for (size_t index = *operation_begins_; index < trace.size(); ++index) {
       const std::string dir = fs::path(trace[index].path).parent_path().filename();
@@ -257,7 +265,11 @@ class Interrupted : public testing::Test {
     for (size_t story = kept; marked && story < wanted.size(); ++story) {
       EXPECT_THAT(logged, HasSubstr(Format("Story (%u,%zu) lost", PACK, story)));
     }
-    // A pack that the Backup holds complete is Main's.
+    Expect_Backup_Holds_Only_Mains(main);
+  }
+
+  // A pack that the Backup holds complete is Main's.
+  void Expect_Backup_Holds_Only_Mains(const Raw_Database& main) const {
     const Raw_Database backup(site_.Backup());
     for (u16 pack = 0; pack < main.Packs(); ++pack) {
       if (backup.Header(pack).Holds_Stories()) {
@@ -572,6 +584,51 @@ TEST_F(Interrupted, AndSoAreThoseThatAQuickSaveWroteInAPackJustEntered) {
     EXPECT_EQ(kept[story].headline, stories[story].headline) << story;
   }
   EXPECT_THAT(Check(site_.Main()), IsEmpty());
+}
+
+// A quick save writes the texts, then their records, and then the table of text offsets that names
+// them. In a pack's second turn the file still holds the records and texts of its first: killed at
+// any write, the quick save leaves the open no story paired with a record or text of those. The
+// stories of the second turn are as long as those of the first, so that an old text looks sound.
+TEST_F(Interrupted, AndAQuickSaveKilledAnywhereLeavesNoStoryAmiss) {
+  In_Own_Process([&] {
+    Open_Database(Opening::Service);
+    for (int pack = 0; pack < 3; ++pack) Roll_Over();
+    ASSERT_EQ(CURPACK.cur_packid, PACK);
+  });
+  Keep("before");
+  std::vector<Story> twins(stories_.begin() + BEFORE, stories_.begin() + BEFORE + later_);
+  for (Story& twin : twins) {
+    std::ranges::transform(twin.headline, twin.headline.begin(), [](char c) {
+      return Is_Upper(c) ? static_cast<char>(c - 'A' + 'a') : c;
+    });
+    twin.time.day += 5;
+    twin.seq += 30000;
+    twin.continues = 0;
+  }
+  const Operation quick_save{"quick save", Quick_Save_Current_Pack};
+  const auto [status, trace] = Run(quick_save, {}, twins);
+  ASSERT_EQ(status, 0);
+  clean_trace_ = trace;
+  const std::vector<size_t> writes = Writes_Of(trace);
+  ASSERT_GE(writes.size(), 3U);
+  Open_As_The_Service();
+  const std::vector<Raw_Story> wanted = Raw_Database(site_.Main()).Stories(PACK);
+  ASSERT_EQ(wanted.size(), later_);
+  for (const size_t index : writes) {
+    SCOPED_TRACE(clean_trace_[index]);
+    const int killed =
+        Run(quick_save, {Fault_At(clean_trace_, index, Effect::Signal)}, twins).first;
+    ASSERT_EQ(killed, 128 + SIGKILL);
+    Open_As_The_Service();
+    const Raw_Database main(site_.Main());
+    const std::vector<Raw_Story> stories = main.Stories(PACK);
+    ASSERT_LE(stories.size(), wanted.size());
+    Expect_Same(stories, std::span(wanted).first(stories.size()), 0);
+    EXPECT_THAT(Check(site_.Main()), IsEmpty());
+    Expect_Backup_Holds_Only_Mains(main);
+    if (HasFailure()) return;
+  }
 }
 
 // A story that lists the takes of a link, as a clean-up that keeps them stores one: temporary, and

@@ -176,7 +176,9 @@ constexpr bool SAMPLED = true;
 #else
 constexpr bool SAMPLED = false;
 #endif
-constexpr int SHARES = 8;
+// Each share is a test of its own, and short enough to stay well inside its limit on a busy
+// machine.
+constexpr int SHARES = 32;
 constexpr size_t STRIDE = 16;
 
 std::vector<Step> Sample_Of(const std::vector<Step>& steps, const std::vector<std::string>& names) {
@@ -550,7 +552,8 @@ class Mirror_Failure : public testing::TestWithParam<int> {
   }
 
  private:
-  const Sandbox sandbox_;
+  // Each step copies, writes and syncs both databases twice over.
+  const Sandbox sandbox_{Sandbox_Place::Memory};
   const Installation site_{sandbox_ / "site", {.packs = 3}};
   const std::vector<Story> stories_ = Service_Day();
 };

@@ -1,6 +1,7 @@
 #include "support/sandbox.h"
 
 #include <gtest/gtest.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,9 +12,26 @@
 namespace karvelon::test {
 namespace fs = std::filesystem;
 
-Sandbox::Sandbox() : former_dir_(fs::current_path()) {
-  // Not under TMPDIR: the name of a database directory has at most 66 characters.
-  std::string name = "/tmp/kvXXXXXX";
+namespace {
+
+// Room for several sandboxes of the largest test side by side, so that a small memory file system,
+// as a container may have, is left alone.
+constexpr unsigned long long MEMORY_ROOM = 1ULL << 30;
+
+// Not under TMPDIR: the name of a database directory has at most 66 characters.
+std::string Name_Pattern(Sandbox_Place place) {
+  struct statvfs memory {};
+  if (place == Sandbox_Place::Memory && ::statvfs("/dev/shm", &memory) == 0 &&
+      static_cast<unsigned long long>(memory.f_bavail) * memory.f_frsize >= MEMORY_ROOM) {
+    return "/dev/shm/kvXXXXXX";
+  }
+  return "/tmp/kvXXXXXX";
+}
+
+}  // namespace
+
+Sandbox::Sandbox(Sandbox_Place place) : former_dir_(fs::current_path()) {
+  std::string name = Name_Pattern(place);
   if (::mkdtemp(name.data()) == nullptr) throw std::system_error(errno, std::generic_category());
   dir_ = name;
   fs::create_directory(dir_ / "shm");

@@ -7,11 +7,15 @@
 
 namespace karvelon::test {
 
+// Where a sandbox lies. A test that writes and syncs a great deal may ask for memory, so that it
+// does not wait on a disk that other work keeps busy; it gets the disk where memory has no room.
+enum class Sandbox_Place : unsigned char { Disk, Memory };
+
 // A fresh directory with a short name, which is the current and the home directory for as long as
 // the object lives. Its subdirectories "shm" and "drives" hold the shared memory and the drives.
 class Sandbox {
  public:
-  Sandbox();
+  explicit Sandbox(Sandbox_Place place = Sandbox_Place::Disk);
   Sandbox(const Sandbox&) = delete;
   Sandbox& operator=(const Sandbox&) = delete;
   ~Sandbox();
