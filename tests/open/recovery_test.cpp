@@ -278,7 +278,7 @@ class Interrupted : public testing::Test {
     }
   }
 
-  const Sandbox box_;
+  const Sandbox box_{Sandbox_Place::Memory};  // the sweeps sync both databases at every step
   const Installation site_{box_.Dir(), {.packs = 3, .max_gwords = 500, .max_syms = 100}};
   const size_t committed_;
   const size_t later_;
