@@ -33,6 +33,7 @@ TEST(Start, AnUnfitBackupIsRefusedBeforeAnythingChanges) {
     const char* name;
     int rc;
     std::function<void(const Site&)> spoil;
+    const char* remedy = nullptr;
   };
   const auto poke = [](Region region, size_t offset, auto value) {
     return [=](const Site& site) { site.Poke_Backup(region, offset, value); };
@@ -51,13 +52,16 @@ TEST(Start, AnUnfitBackupIsRefusedBeforeAnythingChanges) {
          fs::create_directory(site.Backup() / "time.idx");
        }},
       {"short", -4, [](const Site& site) { fs::resize_file(site.Backup() / "np1", 8888321); }},
-      {"unfinished", -4, poke(Header_Slot(1), offsetof(PACK_HDR, state), PACK_BEING_SAVED)},
-      {"behind, outside the range", -4, poke(Header_Slot(0), offsetof(PACK_HDR, stor), u16{1})},
+      {"unfinished", -4, poke(Header_Slot(1), offsetof(PACK_HDR, state), PACK_BEING_SAVED),
+       "ERROR: the Backup lacks stories of pack 1: the service did not stop in order: start it "
+       "once and stop it, then ask again"},
+      {"behind, outside the range", -4, poke(Header_Slot(0), offsetof(PACK_HDR, stor), u16{1}),
+       "ERROR: the Backup lacks stories of pack 0: copy the Main database over it with twinnex"},
       {"header out of bounds", -4, poke(Header_Slot(1), offsetof(PACK_HDR, nseg), u16{97})},
       {"damaged links", -4, poke(Link_Slot(1), 0, u16{300})},
       {"half a dictionary", -11, poke(Glob_Header_Place(GLOB1_DIC), 0, GLOB_BEING_WRITTEN)},
   };
-  for (const auto& [name, rc, spoil] : cases) {
+  for (const auto& [name, rc, spoil, remedy] : cases) {
     SCOPED_TRACE(name);
     Site site(Two_Packs);
     site.Request_From(1);
@@ -65,6 +69,9 @@ TEST(Start, AnUnfitBackupIsRefusedBeforeAnythingChanges) {
     const Run_Result run = site.Run();
     EXPECT_EQ(run.status, 1);
     EXPECT_THAT(site.Log(), IsSupersetOf({Format("ERROR: Setup Failed(%d)", rc), {FINISHED}}));
+    if (remedy) {
+      EXPECT_THAT(site.Log(), Contains(remedy));
+    }
     EXPECT_EQ(std::ranges::count(run.trace, Call::Write, &Traced_Call::call), 0);
     EXPECT_FALSE(Status_In(site.Main()));
   }

@@ -764,6 +764,7 @@ TEST_P(After_A_Crash, TheCleanUpKeepsEveryStoryThatTheOpenKeeps) {
 
     ASSERT_TRUE(straight.Refused() || !opened.Refused());
     if (straight.Refused()) {
+      EXPECT_THAT(straight.output, HasSubstr("start it once and stop it, then ask again"));
       EXPECT_TRUE(straight.main == kept) << "Main lost stories";
       EXPECT_TRUE(!opened.Refused() || opened.main == kept) << "Main lost stories";
     } else {

@@ -42,14 +42,25 @@ bool Holds_All_Of(const PACK_HDR& own, const PACK_HDR& main) {
   return !main.Holds_Stories() || (own.Holds_Stories() && own.stor >= main.stor);
 }
 
+// What makes the Backup whole again before a clean-up has begun. A pack that is marked but claims
+// its stories was left so by a service that never stopped in order: its next open and stop finish
+// the Backup's part. Any other lack the Backup keeps until Main is copied over it.
+const char* Remedy(const PACK_HDR& own) {
+  return own.state != PACK_COMPLETE && own.stor != 0
+             ? "the service did not stop in order: start it once and stop it, then ask again"
+             : "copy the Main database over it with twinnex";
+}
+
 // A recovery brings back the headers of the whole ring, so packs outside the range count as well.
-// Those of a range that is being rebuilt are no longer Main's to compare.
+// Those of a range that is being rebuilt are no longer Main's to compare, and Main is then no copy
+// to make.
 int Check_Packs(std::span<const PACK_HDR> own, std::optional<Pack_Range> rebuilding = {}) {
   for (u16 pack = 0; pack < npacks; ++pack) {
     if (rebuilding && rebuilding->Covers(pack)) continue;
-    if (!Holds_All_Of(own[pack], Pack_Hdrs[pack])) {
-      return Refuse(DB_READ_FAILED, Format("the Backup lacks stories of pack %u", pack));
-    }
+    if (Holds_All_Of(own[pack], Pack_Hdrs[pack])) continue;
+    std::string why = Format("the Backup lacks stories of pack %u", pack);
+    if (!rebuilding) why += Format(": %s", Remedy(own[pack]));
+    return Refuse(DB_READ_FAILED, why);
   }
   return DB_OK;
 }
