@@ -89,6 +89,23 @@ int Load_Cleanup_Pack(Old_Packs& old, u16 pack) {
   return Read_Old_Np(old, Text_Offsets_Area(pack), Bytes_Of(old.text_offsets));
 }
 
+// A closed pack keeps its references sorted by symbol and the live pack in the order they came,
+// so they are read whole, once for the pack.
+bool Names_Tickers(Old_Packs& old, STORY_ID id) {
+  if (old.symbols_pack != id.pack) {
+    std::vector<SYM_REF> refs(old.pack_hdrs[id.pack].syms);
+    const Region place = Date_Idx_Slot(id.pack).Items<SYM_REF>(0, refs.size());
+    const auto read = [&] { return Read_Backup_Region(place, Bytes_Of(refs)); };
+    if (Timed(old.read_time_ms, read) != DB_OK) return true;
+    old.symbol_stories = {};
+    for (const SYM_REF ref : refs) {
+      if (ref.story < MAX_STORIES) Bms_Set(old.symbol_stories, ref.story);
+    }
+    old.symbols_pack = id.pack;
+  }
+  return Bms_Test(old.symbol_stories, id.story);
+}
+
 void Close_Cleanup_Np_Files(Old_Packs& old) { old.backup_np = {}; }
 
 }  // namespace karvelon

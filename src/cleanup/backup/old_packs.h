@@ -26,6 +26,10 @@ struct Old_Packs {
   std::vector<PACK_HDR> pack_hdrs;
   std::array<u16, MAX_STORIES + 1> text_offsets;  // of the pack loaded last
 
+  // The stories of `symbols_pack` that its symbol index names, read when a story first asks.
+  u16 symbols_pack = NONE;
+  STORY_BMS symbol_stories;
+
   std::array<STORY_RECORD, RECORDS_PER_BLOCK> hdlbuf;
   STORY_ID hdlbuf_first = NO_STORY;
 
@@ -47,6 +51,11 @@ struct Old_Packs {
 
 // Makes the pack's keep bitmap and reads its text offsets. An unfinished pack comes out empty.
 [[nodiscard]] int Load_Cleanup_Pack(Old_Packs& old, u16 pack);
+
+// Whether the symbol index of the story's pack names it. Storing writes a ticker section only for a
+// story that it indexed tickers for, so a story that the index does not name has none. When the
+// index cannot be read this is true, and the text alone decides.
+bool Names_Tickers(Old_Packs& old, STORY_ID id);
 
 void Close_Cleanup_Np_Files(Old_Packs& old);
 

@@ -7,6 +7,7 @@
 #include "cleanup/timing.h"
 #include "ingest/links/link_story.h"
 #include "ingest/links/linking.h"
+#include "ingest/parse/header_lines.h"
 #include "ingest/parse/story_text.h"
 #include "ingest/process_story.h"
 #include "ingest/records/story_records.h"
@@ -132,9 +133,10 @@ Outcome Store_Story(Story_Loop& loop, bool hidden) {
 }
 
 // Whether the story in hand, read from `id`, is now ready to be stored.
-bool Rebuild_Story(CLEANUP_CTX& ctx, STORY_ID id, bool temporary) {
+bool Rebuild_Story(CLEANUP_CTX& ctx, STORY_ID id, bool temporary,
+                   const Indexed_Section& indexed = {}) {
   const STORY_RECORD& record = ctx.story.record;
-  const int rc = Make_Stybuf(ctx.story, temporary);
+  const int rc = Make_Stybuf(ctx.story, temporary, indexed);
   if (rc < 0) {
     Log_Msg(Format("cannot Make_Stybuf <rc=%d>", rc), "WARNING");
     Lose_Story(ctx, id);
@@ -200,7 +202,12 @@ Outcome Move_Story(Story_Loop& loop) {
   Is_Link_Story = false;
   Storing_Again = true;
   New_Subject_Coding = old_hdr.format == New_Pack_Format;
-  if (!Rebuild_Story(loop.ctx, id, temporary)) return Done;
+  // A ticker label glued into the body's last line is a section only if the story has tickers. A
+  // page line is indexed nowhere, so there the text decides.
+  const auto indexed = [&loop, id](std::string_view label) {
+    return !label.starts_with(TICKER_LABEL) || Names_Tickers(loop.ctx.old, id);
+  };
+  if (!Rebuild_Story(loop.ctx, id, temporary, indexed)) return Done;
   if (const Outcome outcome = Store_Story(loop, keep == 0); outcome != Done) return outcome;
   return Release_Closed_Links(loop);
 }
