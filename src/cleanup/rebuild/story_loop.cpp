@@ -7,7 +7,6 @@
 #include "cleanup/timing.h"
 #include "ingest/links/link_story.h"
 #include "ingest/links/linking.h"
-#include "ingest/parse/header_lines.h"
 #include "ingest/parse/story_text.h"
 #include "ingest/process_story.h"
 #include "ingest/records/story_records.h"
@@ -202,10 +201,8 @@ Outcome Move_Story(Story_Loop& loop) {
   Is_Link_Story = false;
   Storing_Again = true;
   New_Subject_Coding = old_hdr.format == New_Pack_Format;
-  // A ticker label glued into the body's last line is a section only if the story has tickers. A
-  // page line is indexed nowhere, so there the text decides.
   const auto indexed = [&loop, id](std::string_view label) {
-    return !label.starts_with(TICKER_LABEL) || Names_Tickers(loop.ctx.old, id);
+    return Has_Indexed_Section(loop.ctx.old, id, label);
   };
   if (!Rebuild_Story(loop.ctx, id, temporary, indexed)) return Done;
   if (const Outcome outcome = Store_Story(loop, keep == 0); outcome != Done) return outcome;
