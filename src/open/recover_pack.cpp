@@ -168,7 +168,8 @@ STORY_RECORD Described(const STORY_RECORD& record, u16 story) {
 }
 
 // Expands the text and lays it out as Process_Story takes it in, with its EM/LNM parts while its
-// link is there to take them.
+// link is there to take them. The pack's indexes may be half written here, so the text alone
+// decides whether a label glued into the body's last line begins a section.
 bool Lay_Out(const STORY_RECORD& record, Const_Bytes stored, bool temporary, bool linked,
              Bytes stybuf, std::vector<char>& text) {
   const size_t length = Lzw_Text_Length(stored);

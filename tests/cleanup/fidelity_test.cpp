@@ -192,6 +192,16 @@ TEST(Fidelity, EveryShapeThatStoringTakesComesBackWhole) {
       {"a ticker list too long to be written", {.body = "Zorbax:TICKER: " + long_list + "\r\n"}},
       {"a long line cut in front of a label",
        {.body = std::string(119, 'z') + " :TICKER: QABC rest\r\nMore.\r\n"}},
+      // A label behind other text in the body's own last line, in the shape that storing writes:
+      // the story's index, which names no tickers or subjects, tells it from a glued section.
+      {"a ticker label behind a blank", {.body = "Zorbax rose :TICKER: QFZZ\r\n"}},
+      {"a ticker label glued to a word", {.body = "Zorbax rose:TICKER: QFZZ\r\n"}},
+      {"a subject label behind a blank", {.body = "Zorbax rose :SUBJECT: OIL\r\n"}},
+      {"a ticker label, then", {.body = "Zorbax rose :TICKER: QFZZ\r\n", .subjects = "OIL"}, true},
+      // The same in a closed pack, whose index is sorted, beside a glued section that is one.
+      {"a ticker label in a closed pack", {.body = "Zorbax:TICKER: QFZZ\r\n", .starts_pack = true}},
+      {"a glued section in a closed pack", {.body = "Zorbax rose", .tickers = "QFZZ"}, true},
+      {"the next pack's first", {.body = BODY, .starts_pack = true}},
   });
 }
 

@@ -2,6 +2,7 @@
 
 #include "cleanup/timing.h"
 #include "ingest/links/link_file.h"
+#include "ingest/parse/header_lines.h"
 #include "platform/host/console.h"
 #include "platform/log.h"
 #include "storage/files/file_set.h"
@@ -87,6 +88,39 @@ int Load_Cleanup_Pack(Old_Packs& old, u16 pack) {
     if (const int rc = Take_Out_Profile_Hits(old, pack)) return rc;
   }
   return Read_Old_Np(old, Text_Offsets_Area(pack), Bytes_Of(old.text_offsets));
+}
+
+namespace {
+
+// A closed pack keeps its references sorted by term and the live pack in the order they came, so
+// they are read whole, once for the pack.
+template <class Ref>
+bool Is_Named(Old_Packs& old, STORY_ID id, Region slot, u16 count,
+              Old_Packs::Named_Stories& named) {
+  if (named.pack != id.pack) {
+    std::vector<Ref> refs(count);
+    const auto read = [&] { return Read_Backup_Region(slot.Items<Ref>(0, count), Bytes_Of(refs)); };
+    if (Timed(old.read_time_ms, read) != DB_OK) return true;
+    named.stories = {};
+    for (const Ref ref : refs) {
+      if (ref.story < MAX_STORIES) Bms_Set(named.stories, ref.story);
+    }
+    named.pack = id.pack;
+  }
+  return Bms_Test(named.stories, id.story);
+}
+
+}  // namespace
+
+bool Has_Indexed_Section(Old_Packs& old, STORY_ID id, std::string_view label) {
+  const PACK_HDR& hdr = old.pack_hdrs[id.pack];
+  if (label.starts_with(TICKER_LABEL)) {
+    return Is_Named<SYM_REF>(old, id, Date_Idx_Slot(id.pack), hdr.syms, old.with_tickers);
+  }
+  if (label.starts_with(SUBJECT_LABEL)) {
+    return Is_Named<SUBJ_REF>(old, id, Subj_Idx_Slot(id.pack), hdr.subj, old.with_subjects);
+  }
+  return true;
 }
 
 void Close_Cleanup_Np_Files(Old_Packs& old) { old.backup_np = {}; }

@@ -26,6 +26,14 @@ struct Old_Packs {
   std::vector<PACK_HDR> pack_hdrs;
   std::array<u16, MAX_STORIES + 1> text_offsets;  // of the pack loaded last
 
+  // The stories of one pack that its symbol or subject index names, read when a story first asks.
+  struct Named_Stories {
+    u16 pack = NONE;
+    STORY_BMS stories;
+  };
+  Named_Stories with_tickers;
+  Named_Stories with_subjects;
+
   std::array<STORY_RECORD, RECORDS_PER_BLOCK> hdlbuf;
   STORY_ID hdlbuf_first = NO_STORY;
 
@@ -47,6 +55,12 @@ struct Old_Packs {
 
 // Makes the pack's keep bitmap and reads its text offsets. An unfinished pack comes out empty.
 [[nodiscard]] int Load_Cleanup_Pack(Old_Packs& old, u16 pack);
+
+// Whether storing indexed, for a story of the Backup, the section that `label` begins. It writes a
+// ticker or subject section only for a story that it indexed tickers or subjects for, and then
+// always, so the pack's index tells. A page line is indexed nowhere, and an index that cannot be
+// read tells nothing: there this is true, and the text alone decides.
+bool Has_Indexed_Section(Old_Packs& old, STORY_ID id, std::string_view label);
 
 void Close_Cleanup_Np_Files(Old_Packs& old);
 

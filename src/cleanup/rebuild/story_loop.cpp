@@ -132,9 +132,10 @@ Outcome Store_Story(Story_Loop& loop, bool hidden) {
 }
 
 // Whether the story in hand, read from `id`, is now ready to be stored.
-bool Rebuild_Story(CLEANUP_CTX& ctx, STORY_ID id, bool temporary) {
+bool Rebuild_Story(CLEANUP_CTX& ctx, STORY_ID id, bool temporary,
+                   const Indexed_Section& indexed = {}) {
   const STORY_RECORD& record = ctx.story.record;
-  const int rc = Make_Stybuf(ctx.story, temporary);
+  const int rc = Make_Stybuf(ctx.story, temporary, indexed);
   if (rc < 0) {
     Log_Msg(Format("cannot Make_Stybuf <rc=%d>", rc), "WARNING");
     Lose_Story(ctx, id);
@@ -200,7 +201,10 @@ Outcome Move_Story(Story_Loop& loop) {
   Is_Link_Story = false;
   Storing_Again = true;
   New_Subject_Coding = old_hdr.format == New_Pack_Format;
-  if (!Rebuild_Story(loop.ctx, id, temporary)) return Done;
+  const auto indexed = [&loop, id](std::string_view label) {
+    return Has_Indexed_Section(loop.ctx.old, id, label);
+  };
+  if (!Rebuild_Story(loop.ctx, id, temporary, indexed)) return Done;
   if (const Outcome outcome = Store_Story(loop, keep == 0); outcome != Done) return outcome;
   return Release_Closed_Links(loop);
 }

@@ -27,10 +27,12 @@ bool Is_Old_More_Story(const STORY_RECORD& record, std::string_view body) {
 
 }  // namespace
 
-int Make_Stybuf(Story_In_Hand& story, bool temporary) {
+int Make_Stybuf(Story_In_Hand& story, bool temporary, const Indexed_Section& indexed) {
   const STORY_RECORD& record = story.record;
   story.hdr = Stored_Story_Header(record);
-  if (const int rc = Lay_Out_Stored_Story(record, story.text, temporary, story.stybuf)) return rc;
+  if (const int rc = Lay_Out_Stored_Story(record, story.text, temporary, story.stybuf, indexed)) {
+    return rc;
+  }
 
   const auto parts = Load<STORY_PARTS>(story.stybuf);
   const std::string_view body = Text_Of(story.stybuf).substr(parts.body_off, parts.body_len);

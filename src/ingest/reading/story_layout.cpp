@@ -74,14 +74,16 @@ bool Is_Written(std::string_view line, const Moved_Line& kind) {
 }
 
 // Takes off the end of the body the lines that storing wrote there, last first. An older text has
-// the first of them glued to the body's last line, where that had no line end.
-void Take_Written_Lines(std::string_view& body, Held_Lines& held) {
+// the first of them glued to the body's last line, where that had no line end; a label there may
+// as well be the body's own, which only the story's indexes can tell.
+void Take_Written_Lines(std::string_view& body, Held_Lines& held, const Indexed_Section& indexed) {
   for (size_t kind = held.size(); kind-- > 0;) {
     const size_t line = Last_Line_Start(body);
     const size_t label = body.substr(line).rfind(MOVED_LINES[kind].label);
     if (label == std::string_view::npos) continue;
     const std::string_view written = body.substr(line + label);
     if (!Is_Written(written, MOVED_LINES[kind])) continue;
+    if (label != 0 && indexed && !indexed(MOVED_LINES[kind].label)) continue;
     held[kind] = written;
     body.remove_suffix(written.size());
   }
@@ -99,10 +101,11 @@ bool Set_Aside(std::string_view line, Held_Lines& held) {
   return line.starts_with(DROPPED_LABEL);
 }
 
-void Lay_Out_Text(std::string_view text, Bytes stybuf, STORY_PARTS& parts) {
+void Lay_Out_Text(std::string_view text, Bytes stybuf, STORY_PARTS& parts,
+                  const Indexed_Section& indexed) {
   const std::string_view header = Take_Header(text);
   Held_Lines written;
-  Take_Written_Lines(text, written);
+  Take_Written_Lines(text, written, indexed);
 
   size_t size = parts.head_off;
   const auto position = [&] { return static_cast<u16>(size); };
@@ -179,13 +182,13 @@ NEW_STORY_HDR Stored_Story_Header(const STORY_RECORD& record) {
 }
 
 int Lay_Out_Stored_Story(const STORY_RECORD& record, std::string_view text, bool temporary,
-                         Bytes stybuf) {
+                         Bytes stybuf, const Indexed_Section& indexed) {
   auto parts = Load<STORY_PARTS>(stybuf);
   text = Up_To_Nul(text);
   if (parts.head_off + text.size() + LAYOUT_GROWTH + 1 > stybuf.size()) return DB_FAILED;
   Describe_Story(record, parts);
   parts.temporary = temporary ? 1 : 0;
-  Lay_Out_Text(text, stybuf, parts);
+  Lay_Out_Text(text, stybuf, parts, indexed);
   Store(stybuf, 0, parts);
   return DB_OK;
 }
