@@ -836,40 +836,34 @@ class Lost_Takes : public Interrupted {
 // could not keep are named by no take or link. Their numbers go to the stories after, through a
 // full save and the save for sole use, and none of those inherits a name. A kill behind the last
 // write of the stories loses none.
-TEST_F(Lost_Takes, NoStoryInheritsTheTakeOrLinkOfOneThatAKillLost) {
-  const std::array<Operation, 3> saves{{
-      {"quick save", Quick_Save_Current_Pack},
-      OPERATIONS[0],
-      OPERATIONS[1],
-  }};
+class Lost_Takes_In : public Lost_Takes, public testing::WithParamInterface<size_t> {};
+
+TEST_P(Lost_Takes_In, NoStoryInheritsTheTakeOrLinkOfOneThatAKillLost) {
   const std::vector<Story> after = Generate_Stories(70, {.seed = 4, .takes = 0, .links = 0});
-  for (const Operation& save : saves) {
-    SCOPED_TRACE(save.name);
-    std::vector<size_t> writes = Clean_Run(save);
-    const size_t stories_written = Milestones().second;
-    std::erase_if(writes, [&](size_t index) { return index > stories_written; });
-    size_t lost = 0;
-    for (size_t write = 0; write < writes.size(); write += SAMPLE) {
-      SCOPED_TRACE(clean_trace_[writes[write]]);
-      const auto [status, trace] =
-          Run(save, {Fault_At(clean_trace_, writes[write], Effect::Signal)});
-      ASSERT_EQ(status, 128 + SIGKILL);
-      Open_As_The_Service();
-      if (Raw_Database(site_.Main()).Header(PACK).stor <= TAKE_OF_CLOSED) ++lost;
-      In_Own_Process([&] {
-        Open_Database(Opening::Service);
-        Store_Stories(after);
-        ASSERT_EQ(Save_Pack(), 0);
-        ASSERT_EQ(Save_Pack(Save_Kind::Sole_Use), 0);
-      });
-      for (const fs::path& copy : {site_.Main(), site_.Backup()}) {
-        EXPECT_THAT(Check(copy), IsEmpty()) << copy;
-        EXPECT_THAT(Unanswered_Links(Raw_Database(copy)), IsEmpty()) << copy;
-      }
-      if (HasFailure()) return;
+  const Operation& save = SERVICE_WRITES.at(GetParam());
+  std::vector<size_t> writes = Clean_Run(save);
+  const size_t stories_written = Milestones().second;
+  std::erase_if(writes, [&](size_t index) { return index > stories_written; });
+  size_t lost = 0;
+  for (size_t write = 0; write < writes.size(); write += SAMPLE) {
+    SCOPED_TRACE(clean_trace_[writes[write]]);
+    const auto [status, trace] = Run(save, {Fault_At(clean_trace_, writes[write], Effect::Signal)});
+    ASSERT_EQ(status, 128 + SIGKILL);
+    Open_As_The_Service();
+    if (Raw_Database(site_.Main()).Header(PACK).stor <= TAKE_OF_CLOSED) ++lost;
+    In_Own_Process([&] {
+      Open_Database(Opening::Service);
+      Store_Stories(after);
+      ASSERT_EQ(Save_Pack(), 0);
+      ASSERT_EQ(Save_Pack(Save_Kind::Sole_Use), 0);
+    });
+    for (const fs::path& copy : {site_.Main(), site_.Backup()}) {
+      EXPECT_THAT(Check(copy), IsEmpty()) << copy;
+      EXPECT_THAT(Unanswered_Links(Raw_Database(copy)), IsEmpty()) << copy;
     }
-    EXPECT_GT(lost, 0U) << "no kill lost the later takes";
+    if (HasFailure()) return;
   }
+  EXPECT_GT(lost, 0U) << "no kill lost the later takes";
 }
 
 // A kill can fall between Main's write of a record's take or link and the Backup's, while both
@@ -1007,15 +1001,20 @@ TEST_F(Interrupted, TheOpenOfACleanUpStoresThePackAgainAsTheServiceDid) {
   EXPECT_EQ(Findings_Of(main, committed_ + later_), wanted);
 }
 
-std::string Sweep_Name(const testing::TestParamInfo<std::tuple<size_t, size_t>>& info) {
+std::string Write_Name(size_t which) {
   constexpr std::array<const char*, 3> NAMES{"FullSave", "QuickSave", "Rollover"};
-  return NAMES.at(std::get<0>(info.param)) + std::string("Share") +
-         std::to_string(std::get<1>(info.param));
+  return NAMES.at(which);
+}
+std::string Sweep_Name(const testing::TestParamInfo<std::tuple<size_t, size_t>>& info) {
+  return Write_Name(std::get<0>(info.param)) + "Share" + std::to_string(std::get<1>(info.param));
 }
 INSTANTIATE_TEST_SUITE_P(Of, After_A_Crash,
                          testing::Combine(testing::Values(0, 1, 2),
                                           testing::Range<size_t>(0, SHARES)),
                          Sweep_Name);
+
+INSTANTIATE_TEST_SUITE_P(Of, Lost_Takes_In, testing::Range<size_t>(0, SERVICE_WRITES.size()),
+                         [](const auto& param) { return Write_Name(param.param); });
 
 INSTANTIATE_TEST_SUITE_P(Of, Every_Write, testing::Values(0, 1), [](const auto& param) {
   return param.param == 0 ? "FullSave" : "Rollover";
