@@ -8,14 +8,12 @@
 namespace karvelon {
 namespace {
 
-std::string Status_Dir() { return Db_Dirs[MAIN_DB].empty() ? "" : Db_Dirs[MAIN_DB].front(); }
-
 int Overwrite_Status(const CLEANUP_STATUS& status) {
   File file(Cleanup_Status_Path(), Open_Mode::Update);
   if (!file) return DB_OPEN_FAILED;
   // The requester need not have synced the directory, and a power cut could take the file away.
   const bool durable = Fwrite(file, Bytes_Of(status), 0) && file.Sync() && file.Close() &&
-                       Sync_Directory(Status_Dir());
+                       Sync_Directory(Cleanup_Status_Dir());
   return durable ? DB_OK : DB_WRITE_FAILED;
 }
 
@@ -36,7 +34,7 @@ int Write_Status_File(const CLEANUP_STATUS& status) {
 void Cleanup_Finish() {
   // The operator must hear of a leftover: the next start would repeat its copy over newer stories.
   const std::string path = Cleanup_Status_Path();
-  if (!Remove_File(path) || !Sync_Directory(Status_Dir())) {
+  if (!Remove_File(path) || !Sync_Directory(Cleanup_Status_Dir())) {
     Log_Error("cannot remove status file " + path);
   }
   Log_Msg("***************  Cleanup Finished  **************");

@@ -11,8 +11,12 @@ bool Found_Status::Is_Usable() const {
          status.Covers(status.restart_pack);
 }
 
+std::string Cleanup_Status_Dir(Database db) {
+  return Db_Dirs[db].empty() ? "" : Db_Dirs[db].front();
+}
+
 std::string Cleanup_Status_Path(Database db) {
-  return (Db_Dirs[db].empty() ? "" : Db_Dirs[db].front()) + CLEANUP_STATUS_FILE;
+  return Cleanup_Status_Dir(db) + CLEANUP_STATUS_FILE;
 }
 
 Found_Status Read_Cleanup_Status(Database db) {

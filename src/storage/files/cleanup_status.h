@@ -51,7 +51,8 @@ struct Found_Status {
   bool Is_Usable() const;
 };
 
-// The file in the database's base directory; in the current one when the INI file named none.
+// The file lies in the database's base directory; in the current one when the INI file named none.
+std::string Cleanup_Status_Dir(Database db = MAIN_DB);
 std::string Cleanup_Status_Path(Database db = MAIN_DB);
 
 Found_Status Read_Cleanup_Status(Database db = MAIN_DB);
