@@ -228,6 +228,8 @@ int Store_Story(Const_Bytes stybuf, NEW_STORY_HDR& hdr, STORY_ID prev_take,
 
 }  // namespace
 
+bool Is_Storable_Feed(u8 feed) { return Has_Feed_Slot(feed) || (Storing_Again && feed != 0); }
+
 int Process_Story(Const_Bytes stybuf, NEW_STORY_HDR& hdr, STORY_ID prev_take,
                   const STORY_BMS* link_bitmap) {
   Number_Filter_Mode = Number_Filter::Off;
@@ -236,7 +238,7 @@ int Process_Story(Const_Bytes stybuf, NEW_STORY_HDR& hdr, STORY_ID prev_take,
   if (!Has_Room_For_Story(*CURPACK.cur_hdr)) return DB_PACK_FULL;
 
   Story_Feed_Id = hdr.feedId;
-  if (!Has_Feed_Slot(hdr.feedId) || stybuf.size() < sizeof(STORY_PARTS)) return DB_OUT_OF_RANGE;
+  if (!Is_Storable_Feed(hdr.feedId) || stybuf.size() < sizeof(STORY_PARTS)) return DB_OUT_OF_RANGE;
   const auto parts = Load<STORY_PARTS>(stybuf);
   const auto text = Text_Parts_Of(stybuf, parts);
   if (!text) return DB_OUT_OF_RANGE;

@@ -20,16 +20,21 @@ inline u16 Story_Limit = MAX_STORIES;
 inline u16 Last_Story_Minute = 0;
 inline STORY_HEADING Last_Story_Hdr;
 
+// A story's feed must have a slot. One stored again may have lost it since it was first stored:
+// then the story keeps its place, live and in no feed's stories, as the synchronisation left it.
+bool Is_Storable_Feed(u8 feed);
+
 // Indexes a story and stores it in the current pack, at the place that it leaves in `hdr.new_id`.
 // `stybuf` is a STORY_PARTS followed by the parts. A first take that joins a link brings
 // `link_bitmap` to it, and keeps its EM/LNM parts only if there is such a bitmap. Nothing is
 // allocated.
 //
 // A stored story gives 1 if there was room to begin an EM/LNM block, and else 0. A refused one
-// gives DB_PACK_FULL, which calls for a roll-over; DB_OUT_OF_RANGE, for a feed without a slot or a
-// text part outside the buffer; DB_TOO_LONG; or the failure of a write. A refused story leaves the
-// pack as if it had never come: what it indexed is taken out again, its text is not kept, and its
-// previous take gets its links back. So the next story, which gets its number, gets none of them.
+// gives DB_PACK_FULL, which calls for a roll-over; DB_OUT_OF_RANGE, for a feed that
+// Is_Storable_Feed refuses or a text part outside the buffer; DB_TOO_LONG; or the failure of a
+// write. A refused story leaves the pack as if it had never come: what it indexed is taken out
+// again, its text is not kept, and its previous take gets its links back. So the next story, which
+// gets its number, gets none of them.
 [[nodiscard]] int Process_Story(Const_Bytes stybuf, NEW_STORY_HDR& hdr,
                                 STORY_ID prev_take = NO_STORY,
                                 const STORY_BMS* link_bitmap = nullptr);

@@ -148,7 +148,7 @@ bool Fits_Header(const PACK_HDR& hdr, u16 story, const STORY_RECORD& record) {
 // nothing. A pack that an older program entered may still have in its table the stories of its
 // turn before, all older than those of the pack before it; so is the first of an empty pack.
 bool Fits(const Stored_Pack& stored, u16 story, const STORY_RECORD& record) {
-  if (!Has_Feed_Slot(record.feedId) || Split_Key11(record.name_key).feed != record.feedId) {
+  if (!Is_Storable_Feed(record.feedId) || Split_Key11(record.name_key).feed != record.feedId) {
     return false;
   }
   if (!stored.Is_Later(story)) return Fits_Header(stored.hdr, story, record);

@@ -498,6 +498,34 @@ TEST_F(Sync, RepeatsAfterAKillWhatTheKilledOpenLeftUndone) {
   }
 }
 
+// The current pack keeps the replaced feed's stories, live and in no feed. A full save cut short
+// behind the synchronisation has the next open store them again so, and the stories behind them.
+TEST_F(Sync, KeepsTheFormerFeedsStoriesWhenASaveCutShortIsFinished) {
+  User_Maps live = model_.maps;
+  live.feeds[1] = 77;
+  Model_Change(live);
+  const size_t stored = Raw_Database(site_.Main()).Stories(CURRENT).size();
+  EXPECT_EQ(Exit_Status_Of([&] {
+              Attach(live);
+              Open_Database(Opening::Service);
+              const Interception disk({{Call::Write, "main/time.idx", 1, Effect::Signal}});
+              Save_Database();
+            }),
+            128 + SIGKILL);
+  ASSERT_FALSE(Raw_Database(site_.Main()).Header(CURRENT).Holds_Stories());
+  In_Own_Process([&] {
+    Attach(live);
+    Open_Database(Opening::Service);
+    Expect_Readers_Agree(model_);
+    ASSERT_EQ(Save_Pack(Save_Kind::Sole_Use), DB_OK);
+  });
+  EXPECT_THAT(File_Text("DB.LOG"), Not(HasSubstr("lost in an interrupted save")));
+  for (const fs::path& copy : {site_.Main(), site_.Backup()}) {
+    EXPECT_EQ(Raw_Database(copy).Stories(CURRENT).size(), stored) << copy;
+    EXPECT_THAT(Check(copy), IsEmpty()) << copy;
+  }
+}
+
 // How the process that synchronised ends.
 enum class Ending : u8 { Kill, Stop_With_An_Empty_Pack, Full_Save };
 void PrintTo(Ending ending, std::ostream* out) {

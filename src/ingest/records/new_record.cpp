@@ -52,9 +52,11 @@ void Enter_Name(PACK_HDR& hdr, u16 day_index, u32 name_key) {
 void Enter_Story_Sets(PACK_HDR& hdr, const STORY_RECORD& record, bool temporary) {
   const u16 story = hdr.stor;
   Bms_For_Each(record.prf_hits, [&](u16 profile) { Bms_Set(CURPACK.palert_bms[profile], story); });
-  const u8 feed_slot = Feed_Slot_Map[record.feedId];
-  Bms_Set(CURPACK.src_bms[feed_slot], story);
-  ++Feed_Knt[feed_slot][CURPACK.cur_packid].count;
+  if (Has_Feed_Slot(record.feedId)) {
+    const u8 feed_slot = Feed_Slot_Map[record.feedId];
+    Bms_Set(CURPACK.src_bms[feed_slot], story);
+    ++Feed_Knt[feed_slot][CURPACK.cur_packid].count;
+  }
   Bms_Set(hdr.livebms, story);
   if (temporary) Bms_Set(hdr.tempbms, story);
 }
