@@ -524,6 +524,22 @@ TEST_F(Sync, KeepsTheFormerFeedsStoriesWhenASaveCutShortIsFinished) {
     EXPECT_EQ(Raw_Database(copy).Stories(CURRENT).size(), stored) << copy;
     EXPECT_THAT(Check(copy), IsEmpty()) << copy;
   }
+
+  // On through a roll-over and the save for sole use, into a clean-up, which deletes them.
+  In_Own_Process([&] {
+    Attach(live);
+    Open_Database(Opening::Service);
+    Roll_Over();
+    ASSERT_EQ(Save_Pack(Save_Kind::Sole_Use), DB_OK);
+  });
+  EXPECT_EQ(Raw_Database(site_.Backup()).Stories(CURRENT).size(), stored);
+  Put_Status(site_.Main(), Whole_Ring_Request(site_.Main()));
+  const Run_Result run = Run_Program(TRIMMOX);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_THAT(run.output, HasSubstr("Stories Lost = 0\n"));
+  for (const fs::path& copy : {site_.Main(), site_.Backup()}) {
+    EXPECT_THAT(Check(copy), IsEmpty()) << copy;
+  }
 }
 
 // How the process that synchronised ends.
