@@ -68,15 +68,17 @@ int Read_References(u16 pack, Copy copy, std::vector<References>& refs) {
   return DB_OK;
 }
 
-// Writes the references of each record where the copy holds others.
+// Writes the references of each record where the copy holds others, and syncs them if there were.
 int Write_Changed(u16 pack, std::span<const References> wanted, std::span<const References> held,
                   Copy copy) {
+  bool written = false;
   for (u16 story = 0; story < wanted.size(); ++story) {
     if (wanted[story] == held[story]) continue;
     const Region place = Record_Place({pack, story}).Slice(REFS_AT, sizeof(References));
     if (const int rc = Write_Region(place, Bytes_Of(wanted[story]), copy)) return rc;
+    written = true;
   }
-  return Sync_Copy(copy);
+  return written ? Sync_Copy(copy) : DB_OK;
 }
 
 // The Backup's references follow Main's, since a kill can fall between Main's write of a record
