@@ -892,7 +892,8 @@ TEST_F(Ring_Take, ForgetsTheLostNextTakeWithoutAReopen) {
   std::ignore = Clean_Run(quick_save);
   const Region offsets = Text_Offsets_Area(PACK);
   const auto table = std::ranges::find_if(clean_trace_, [&](const Traced_Call& call) {
-    return call.call == Call::Write && call.Is_On("main/" + std::string(Db_File_Names[offsets.file])) &&
+    return call.call == Call::Write &&
+           call.Is_On("main/" + std::string(Db_File_Names[offsets.file])) &&
            call.offset >= offsets.offset && call.offset < offsets.End();
   });
   ASSERT_NE(table, clean_trace_.end());

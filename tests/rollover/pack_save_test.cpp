@@ -183,7 +183,8 @@ TEST_F(PackSave, ThatCannotMirrorTheRingOrAHeaderNamesTheFileToCopy) {
       }
       EXPECT_EQ(told, named) << log;
       for (const std::string& file : named) {
-        EXPECT_THAT(log, testing::HasSubstr(copy_line + file + " from data to backup directory!\r\n"));
+        EXPECT_THAT(log,
+                    testing::HasSubstr(copy_line + file + " from data to backup directory!\r\n"));
       }
     });
   }
