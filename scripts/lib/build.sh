@@ -1,7 +1,9 @@
 # What the scripts share: getting the tools, and building. Source it; it moves to the project's root.
+# JOBS, every core by default, is how many compilers, and then tests, run at once.
 # shellcheck shell=bash
 
 cd "$(dirname "${BASH_SOURCE[0]}")/../.." || exit
+JOBS=${JOBS:-$(nproc)}
 
 # Installs those of the named Debian packages that are missing.
 install_packages() {
@@ -38,5 +40,5 @@ build() {
   local preset=$1
   shift
   configure "$preset"
-  cmake --build --preset "$preset" --parallel "$(nproc)" --target "${@:-all}"
+  cmake --build --preset "$preset" --parallel "$JOBS" --target "${@:-all}"
 }

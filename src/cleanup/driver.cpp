@@ -44,11 +44,27 @@ Found_Status Read_Status_Before_Open() {
 
 std::string Setup_Failure(int rc) { return Format("Setup Failed(%d)", rc); }
 
-// Stops before either database has been touched. A request is dropped; a repair stays due.
+// Every stop before either database has been touched ends with the banner that log watchers wait
+// for. A request is dropped with it; a repair stays due, as does a file that could not be found.
+void Finish_Untouched(const Found_Status& found) {
+  if (found.Is_Dispensable()) {
+    Cleanup_Finish();
+  } else {
+    Log_Cleanup_Finished();
+  }
+}
+
 Trimmox_Exit Give_Up(const Found_Status& found, const std::string& reason) {
   Log_Error(reason);
-  if (found.Is_Dispensable()) Cleanup_Finish();
+  Finish_Untouched(found);
   return TRIMMOX_DONE;
+}
+
+// The Backup is no longer fit to be copied over Main, and Main is half rebuilt: neither copy is
+// whole, so the operator hears of it as of a failed copy, and the repair stays due.
+Trimmox_Exit Cannot_Recover(const CLEANUP_STATUS& status, int rc) {
+  Ask_For_Copy(status, rc);
+  return TRIMMOX_UNFINISHED;
 }
 
 // Makes the databases alike again, in the direction that the phase gives.
@@ -67,9 +83,12 @@ Trimmox_Exit Repair(const Found_Status& found, bool main_open) {
   if (found.Is_In(PHASE_REBUILDING)) {
     // The sizes of the copy. Main's own header, if it was read at all, is only second best.
     const int rc = Read_Backup_Dict_Header(db_ghdr);
-    if (rc != DB_OK && !Is_Usable(db_ghdr)) return Give_Up(found, Setup_Failure(rc));
+    if (rc != DB_OK && !Is_Usable(db_ghdr)) {
+      Log_Error("cannot use the Backup's global dictionary");
+      return Cannot_Recover(found.status, rc);
+    }
     if (const int unfit = Check_Backup_For_Recovery(found.status, main_open)) {
-      return Give_Up(found, Setup_Failure(unfit));
+      return Cannot_Recover(found.status, unfit);
     }
   } else if (Write_Status_File(found.status) != DB_OK) {
     // The phase may be in the cache only, left there by a run that never got to sync it. A power
@@ -83,7 +102,9 @@ Trimmox_Exit Repair(const Found_Status& found, bool main_open) {
 Trimmox_Exit Without_Open_Main(const Found_Status& found, int reason) {
   if (!found.Is_In(PHASE_REBUILDING)) return Give_Up(found, Setup_Failure(reason));
   Log_Error(Setup_Failure(reason));
-  return Locate_Databases() == DB_OK ? Repair(found, /*main_open=*/false) : TRIMMOX_DONE;
+  if (Locate_Databases() == DB_OK) return Repair(found, /*main_open=*/false);
+  Log_Cleanup_Finished();
+  return TRIMMOX_DONE;
 }
 
 // Puts the rebuilt Main on disk.
@@ -172,7 +193,7 @@ Trimmox_Exit Run_Trimmox(std::span<const char* const> args) {
 
   Read_Comp_Options();
   if (!Comp_Enabled) {
-    if (found.Is_Dispensable()) Cleanup_Finish();
+    Finish_Untouched(found);
     Log_Error("CLeanup not enabled in ini file!");
     return TRIMMOX_DONE;
   }

@@ -37,7 +37,9 @@ void Cleanup_Finish() {
   if (!Remove_File(path) || !Sync_Directory(Cleanup_Status_Dir())) {
     Log_Error("cannot remove status file " + path);
   }
-  Log_Msg("***************  Cleanup Finished  **************");
+  Log_Cleanup_Finished();
 }
+
+void Log_Cleanup_Finished() { Log_Msg("***************  Cleanup Finished  **************"); }
 
 }  // namespace karvelon

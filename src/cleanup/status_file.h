@@ -35,4 +35,7 @@ Found_Status Read_Status_File();
 // Removes the file, durably, and logs the end banner.
 void Cleanup_Finish();
 
+// The end banner alone, for a stop that must leave the file where it is, or cannot know where.
+void Log_Cleanup_Finished();
+
 }  // namespace karvelon

@@ -107,7 +107,9 @@ void Enter_Backup_Pack(std::optional<u16> closed) {
     Backup_Ring_Behind = true;
     return;
   }
-  Backup_Ring_Behind = Told_If_Unmirrored(CURPERM_NP, Write_Ring(Copy::Backup)) != DB_OK;
+  // A Backup whose ring is left behind needs the headers that go with Main's ring as well.
+  const int rc = Told_If_Unmirrored(CURPERM_NP, Write_Ring(Copy::Backup));
+  Backup_Ring_Behind = Told_If_Unmirrored(HEADER_NP, rc) != DB_OK;
   if (!Backup_Ring_Behind && closed) std::ignore = Mark_Complete(*closed, Copy::Backup);
 }
 

@@ -205,6 +205,17 @@ TEST(Fidelity, EveryShapeThatStoringTakesComesBackWhole) {
   });
 }
 
+// Whether a label is a section's is judged by the index of the story's own pack: one pack's story
+// with a ticker section says nothing of the story under that number in the next.
+TEST(Fidelity, ALabelIsJudgedByItsOwnPacksIndex) {
+  Expect_Given_Back({
+      {"a glued section, first of a closed pack", {.body = "Zorbax rose", .tickers = "QFZZ"}, true},
+      {"a ticker label, first of the next",
+       {.body = "Zorbax:TICKER: QFZZ\r\n", .starts_pack = true}},
+      {"the current pack's first", {.body = BODY, .starts_pack = true}},
+  });
+}
+
 // Combinations of the shapes above. KARVELON_FIDELITY="STORIES SEED" asks for a longer run.
 TEST(Fidelity, CombinedShapesComeBackWhole) {
   size_t count = 300;

@@ -231,10 +231,14 @@ TEST(Recovery, NeverCopiesFromABackupThatLacksAPack) {
     spoil(site);
     site.Remember("spoilt");
 
+    // As after a failed copy: neither database is whole, and the repair stays due.
     const Run_Result run = site.Start();
-    EXPECT_EQ(run.status, 1);
-    EXPECT_THAT(site.Log(), testing::Contains(testing::HasSubstr(line)));
-    EXPECT_THAT(site.Log(), testing::Contains("ERROR: Setup Failed(-4)"));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_THAT(site.Log(), testing::ElementsAre(RESTARTED, testing::HasSubstr(line),
+                                                 "FATAL ERROR: Please recover Database from "
+                                                 "backup, rc=-4"));
+    EXPECT_THAT(run.output, HasSubstr("------------- HIT ANY KEY TO CONINUE ---------------\n"));
+    EXPECT_EQ(Status_In(site.Main())->phase, 1);
     EXPECT_EQ(std::ranges::count(run.trace, Call::Write, &Traced_Call::call), 0);
     EXPECT_THAT(site.Changes_Since("spoilt"), IsEmpty());
 

@@ -322,6 +322,34 @@ TEST(Rules, ADamagedBlockCostsItsOwnStoryOnly) {
            "Stories Lost=4", "Total=0/6"}));
 }
 
+// The first take's record comes from the cache of its pack, and that of its later take in the next
+// pack is read alone, before that pack's block. Either failure makes the run recover.
+TEST(Rules, AFailedReadOfRecordsIsLoggedOnlyForAWholeBlock) {
+  Site site({{.headline = "FIRST"}, {.headline = "LATER", .continues = 1, .starts_pack = true}});
+  site.Remember("old");
+  const Region record = Record_Place({1, 0});
+  const Call_Trace trace = site.Run().trace;
+  site.Return_To("old");
+  for (const bool whole_block : {false, true}) {
+    SCOPED_TRACE(whole_block ? "block" : "record");
+    const auto read = std::ranges::find_if(trace, [&](const Traced_Call& call) {
+      return call.call == Call::Read && call.Is_On("backup/np1") && call.offset == record.offset &&
+             (call.size == sizeof(STORY_RECORD)) != whole_block;
+    });
+    ASSERT_NE(read, trace.end());
+    const Fault fault = Fault_At(trace, read - trace.begin(), Effect::Cut_Short);
+    EXPECT_EQ(site.Run({.faults = {fault}}).status, 1);
+    const Lines log = site.Log();
+    EXPECT_THAT(log, Contains("Recover Begins"));
+    Lines told;
+    std::ranges::copy_if(log, std::back_inserter(told), [](const std::string& line) {
+      return line.find("hdlbuf") != std::string::npos;
+    });
+    EXPECT_EQ(told, whole_block ? Lines{"ERROR: cannot read hdlbuf(1,0) <rc=-4>"} : Lines{});
+    EXPECT_THAT(site.Changes_Since("old"), testing::IsEmpty());
+  }
+}
+
 TEST(Rules, ABadReferenceEndsTheChainOfTakes) {
   const std::vector<TAKE_LINKS> references{
       {{0, 0}, {0, 0}},        // to itself

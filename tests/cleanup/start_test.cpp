@@ -4,6 +4,8 @@
 
 #include "cleanup/site.h"
 #include "platform/host/console.h"
+#include "storage/files/file_set.h"
+#include "storage/status.h"
 
 namespace karvelon::test {
 namespace {
@@ -175,7 +177,7 @@ TEST(Start, AStatusFileThatCannotBeReadStays) {
                           {Call::Read, "CLSTATUS.DAT"},
                           {Call::Read, "CLSTATUS.DAT", 1, Effect::Cut_Short}}) {
     EXPECT_EQ(site.Run({.faults = {fault}}).status, 1);
-    EXPECT_THAT(site.Log(), ElementsAre(UNREADABLE));
+    EXPECT_THAT(site.Log(), ElementsAre(UNREADABLE, FINISHED));
     EXPECT_EQ(Status_In(site.Main()), site.request);
   }
 }
@@ -192,9 +194,31 @@ TEST(Start, AFailedStartDropsARequestButNotARepair) {
     for (const u16 phase : {0, 1, 2}) {
       site.request.phase = phase;
       EXPECT_EQ(site.Run().status, 1);
-      EXPECT_THAT(site.Log(), Contains(line));
+      EXPECT_THAT(site.Log(), IsSupersetOf({line, FINISHED})) << phase;
       EXPECT_EQ(Status_In(site.Main()).has_value(), phase != 0) << line << phase;
     }
+  }
+}
+
+// Where Main's directory is not known, neither is the status file's: it stays, whatever it holds,
+// and the run ends as any other that fails to open.
+TEST(Start, WithoutMainsDirectoryTheStatusFileStaysAndTheRunEnds) {
+  const std::vector<std::pair<const char*, std::function<void(const Site&)>>> cases{
+      {"no NPDIR", [](const Site&) { Put_File("KARVELON.INI", "[DB]\r\nCOMPOPTIONS=3\r\n"); }},
+      {"NPDIR too long",
+       [](const Site& site) {
+         const std::string longer = (site.Main() / std::string(MAX_DIR_LENGTH, 'm')).string();
+         Put_File("KARVELON.INI", "[DB]\r\nNPDIR=" + longer + "\r\nCOMPOPTIONS=3\r\n");
+       }},
+      {"bad data.dir", [](const Site& site) { Put_File(site.Main() / "data.dir", "/no/end"); }},
+  };
+  for (const auto& [name, spoil] : cases) {
+    SCOPED_TRACE(name);
+    const Site site(Two_Packs);
+    spoil(site);
+    EXPECT_EQ(site.Run().status, 1);
+    EXPECT_THAT(site.Log(), ElementsAre(Format("ERROR: Setup Failed(%d)", DB_BAD_SETUP), FINISHED));
+    EXPECT_EQ(Status_In(site.Main()), site.request);
   }
 }
 
@@ -208,8 +232,20 @@ TEST(Start, AMainThatWillNotOpenIsRecoveredButNeverBackedUp) {
   site.Run();
   EXPECT_EQ(Status_In(site.Main()), site.request);
 
-  // Only the first and the last pack matter now.
+  // Only the first and the last pack matter now. Without Main's dictionary the Backup's gives the
+  // sizes of the copy, and while it is half written nothing can be recovered.
   site.request = {.first_pack = 1, .last_pack = 1, .live_pack = 99, .restart_pack = 99, .phase = 1};
+  site.Remember("damaged");
+  for (const Db_File glob : {GLOB0_DIC, GLOB1_DIC}) {
+    site.Poke_Backup(Glob_Header_Place(glob), 0, GLOB_BEING_WRITTEN);
+  }
+  EXPECT_EQ(site.Run().status, 0);
+  EXPECT_THAT(site.Log(), ElementsAre("ERROR: Setup Failed(-18)", RESTARTED,
+                                      "ERROR: cannot use the Backup's global dictionary",
+                                      "FATAL ERROR: Please recover Database from backup, rc=-11"));
+  EXPECT_EQ(Status_In(site.Main()), site.request);
+  site.Return_To("damaged");
+
   EXPECT_EQ(site.Run().status, 1);
   EXPECT_THAT(site.Log(), ElementsAre("ERROR: Setup Failed(-18)", RESTARTED, "Recover Begins",
                                       FINISHED, "Story Deleted: ", "Stories Lost=0", "Total=0/0"));

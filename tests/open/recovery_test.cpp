@@ -866,6 +866,53 @@ TEST_P(Lost_Takes_In, NoStoryInheritsTheTakeOrLinkOfOneThatAKillLost) {
   EXPECT_GT(lost, 0U) << "no kill lost the later takes";
 }
 
+// A take that the full save committed, still among the ring's records at the open, whose next take
+// a quick save wrote but did not get to name in its table of text offsets.
+constexpr size_t RING_TAKE = 90;
+constexpr size_t NEXT_OF_RING_TAKE = 110;
+
+std::vector<Story> Taken_Up_Behind_The_Save(std::vector<Story> stories) {
+  for (const size_t story : {RING_TAKE, NEXT_OF_RING_TAKE}) {
+    Story& take = stories.at(BEFORE + story);
+    take = {take.headline, take.body, {}, {}, PLAIN_FEED, take.seq, take.time};
+  }
+  stories.at(BEFORE + NEXT_OF_RING_TAKE).continues = NEXT_OF_RING_TAKE - RING_TAKE;
+  return stories;
+}
+
+class Ring_Take : public Interrupted {
+ protected:
+  Ring_Take() : Interrupted({100, 20}, Taken_Up_Behind_The_Save) {}
+};
+
+// The ring's record of the take, which the next save writes, forgets the lost take as the file's
+// does, while the stories go on in the process that opened.
+TEST_F(Ring_Take, ForgetsTheLostNextTakeWithoutAReopen) {
+  const Operation& quick_save = SERVICE_WRITES.at(QUICK_SAVE);
+  std::ignore = Clean_Run(quick_save);
+  const Region offsets = Text_Offsets_Area(PACK);
+  const auto table = std::ranges::find_if(clean_trace_, [&](const Traced_Call& call) {
+    return call.call == Call::Write &&
+           call.Is_On("main/" + std::string(Db_File_Names[offsets.file])) &&
+           call.offset >= offsets.offset && call.offset < offsets.End();
+  });
+  ASSERT_NE(table, clean_trace_.end());
+  const auto [status, trace] =
+      Run(quick_save, {Fault_At(clean_trace_, table - clean_trace_.begin(), Effect::Signal)});
+  ASSERT_EQ(status, 128 + SIGKILL);
+
+  In_Own_Process([&] {
+    Open_Database(Opening::Service);
+    ASSERT_EQ(CURPACK.cur_hdr->stor, committed_);
+    Store_Stories(Generate_Stories(30, {.seed = 4, .takes = 0, .links = 0}));
+    ASSERT_EQ(Save_Pack(), 0);
+    ASSERT_EQ(Save_Pack(Save_Kind::Sole_Use), 0);
+  });
+  for (const fs::path& copy : {site_.Main(), site_.Backup()}) {
+    EXPECT_THAT(Check(copy), IsEmpty()) << copy;
+  }
+}
+
 // A kill can fall between Main's write of a record's take or link and the Backup's, while both
 // stories are on the disk. The open gives the Backup's records of the current pack and the pack
 // before the references that Main's hold.

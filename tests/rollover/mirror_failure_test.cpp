@@ -671,12 +671,23 @@ TEST_F(Short_Backup_File, DisownsWhatItLacksTellsOnceAndCostsMainNothing) {
       const int short_at_first = size > 1 ? 1 : 0;
       EXPECT_EQ(Times_Told_Short(file), short_at_first);
 
-      // The next open finds the file lengthened or written whole, or else tells of it again.
+      // The next open finds the file lengthened or written whole, or else tells of it again. Of
+      // the packs that the Backup still holds disowned, it does not tell again.
       const bool still_short = fs::file_size(Site().Backup() / file) + 1 < size;
+      std::map<u16, int> known;
+      const Raw_Database backup(Site().Backup());
+      for (const auto& [pack, times] : told) {
+        const Raw_Header hdr = backup.Header(pack);
+        if (hdr.state != PACK_COMPLETE && hdr.stor == 0) known[pack] = times;
+      }
       In_Site([] { EXPECT_EQ(Open_For_Service(), DB_OK); });
       SCOPED_TRACE("the next open");
       std::ignore = Expect_Backup_Holds_Only_What_Main_Does(Site().Main(), Site().Backup());
       EXPECT_EQ(Times_Told_Short(file), short_at_first + (still_short ? 1 : 0));
+      const std::map<u16, int> told_after = In_Home(Packs_Told);
+      for (const auto& [pack, times] : known) {
+        EXPECT_EQ(told_after.at(pack), times) << "told again of pack " << pack;
+      }
     }
   }
 }

@@ -150,15 +150,15 @@ TEST_F(PackSave, ThatCannotMirrorTheRingOrAHeaderNamesTheFileToCopy) {
     Save_Kind kind;
     const char* failing;  // in the Backup
     u32 nth;
-    const char* named;
+    std::vector<std::string> named;  // in this order
   } cases[]{
-      {0, Shared, "curperm.np", 1, "curperm.np"},
-      {0, Shared, "header.np", 1, "header.np"},
-      {0, Shared, "fldbms.knt", 1, nullptr},
-      {30, Sole_Use, "header.np", 1, "header.np"},  // marked before the tables
-      {30, Sole_Use, "header.np", 2, "header.np"},  // marked complete
-      {30, Sole_Use, "header.np", 3, "header.np"},  // all the headers
-      {30, Sole_Use, "subj.idx", 1, nullptr},
+      {0, Shared, "curperm.np", 1, {"curperm.np", "header.np"}},
+      {0, Shared, "header.np", 1, {"header.np"}},
+      {0, Shared, "fldbms.knt", 1, {}},
+      {30, Sole_Use, "header.np", 1, {"header.np"}},  // marked before the tables
+      {30, Sole_Use, "header.np", 2, {"header.np"}},  // marked complete
+      {30, Sole_Use, "header.np", 3, {"header.np"}},  // all the headers
+      {30, Sole_Use, "subj.idx", 1, {}},
   };
   const std::string copy_line = "Please copy the file ";
   const fs::path fresh = sandbox_ / "fresh";
@@ -175,14 +175,17 @@ TEST_F(PackSave, ThatCannotMirrorTheRingOrAHeaderNamesTheFileToCopy) {
       }
       const std::string log = File_Text("DB.LOG");
       EXPECT_THAT(log, testing::HasSubstr("The Backup missed a write of pack 0"));
-      const size_t at = log.find(copy_line);
-      if (named == nullptr) {
-        EXPECT_EQ(at, std::string::npos) << log;
-        return;
+      std::vector<std::string> told;
+      for (size_t at = log.find(copy_line); at != std::string::npos;
+           at = log.find(copy_line, at + 1)) {
+        at += copy_line.size();
+        told.push_back(log.substr(at, log.find(' ', at) - at));
       }
-      EXPECT_THAT(log,
-                  testing::HasSubstr(copy_line + named + " from data to backup directory!\r\n"));
-      EXPECT_EQ(at, log.rfind(copy_line)) << log;
+      EXPECT_EQ(told, named) << log;
+      for (const std::string& file : named) {
+        EXPECT_THAT(log,
+                    testing::HasSubstr(copy_line + file + " from data to backup directory!\r\n"));
+      }
     });
   }
 }

@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <set>
+
 #include "ingest/terms/symbol_index.h"
 #include "ingest/words/word_index.h"
 #include "rollover/new_pack.h"
@@ -315,12 +317,11 @@ TEST(Evaluation, FitsOnASmallStack) {
   });
 }
 
-TEST(Evaluation, FindsNothingWhenAnyReadFails) {
+TEST(Evaluation, FindsNothingWhenAnyReadOutsideAPhraseFails) {
   Search_Site().Open([] {
     Store_Small_Ring();
-    for (const char* text :
-         {R"(KEY=(gold - "price of oil" - "zork blip") SYM=(IBM) SUBJ=(OIL))", "KEY=(price - blip)",
-          "SUBJ=(NC=001)", "SUBJ=(NL=001)", "SUBJ=(SRC=AB)"}) {
+    for (const char* text : {"KEY=(gold - quux - blip) SYM=(IBM) SUBJ=(OIL)", "KEY=(price - blip)",
+                             "SUBJ=(NC=001)", "SUBJ=(NL=001)", "SUBJ=(SRC=AB)"}) {
       const QUERY query = Compiled(text);
       for (u32 nth = 1;; ++nth) {
         const Interception disk({{.call = Call::Read, .nth = nth, .effect = Effect::Cut_Short}});
@@ -330,6 +331,39 @@ TEST(Evaluation, FindsNothingWhenAnyReadFails) {
         EXPECT_GT(nth, 1U) << text;
         break;
       }
+    }
+  });
+}
+
+// Its group goes on with its other terms and phrases. The other reads, of the words' heads and of
+// the plain terms, still cost the whole pack.
+TEST(Evaluation, APhraseWhoseReadFailsAddsNoStory) {
+  const struct {
+    const char* text;
+    std::vector<int> whole;
+    std::set<std::vector<int>> one_phrase_lost;
+  } cases[]{
+      {R"(KEY=(blip "gold price"))", {0, 1, 2}, {{1, 2}}},
+      {R"(KEY=("zork blip" "gold price"))", {0, 1, 2}, {{0, 1}, {1, 2}}},
+      {R"(KEY=(gold - "zork blip"))", {0, 3}, {{0, 1, 2, 3}}},
+  };
+  Search_Site().Open([&] {
+    Store_Small_Ring();
+    for (const auto& [text, whole, one_phrase_lost] : cases) {
+      const QUERY query = Compiled(text);
+      std::set<std::vector<int>> seen;
+      for (u32 nth = 1;; ++nth) {
+        const Interception disk({{.call = Call::Read, .nth = nth, .effect = Effect::Cut_Short}});
+        const std::vector<int> hits = Hits(0, query);
+        if (!disk.Struck()) {
+          EXPECT_EQ(hits, whole) << text;
+          break;
+        }
+        if (hits.empty()) continue;
+        EXPECT_THAT(one_phrase_lost, testing::Contains(hits)) << text << ", read " << nth;
+        seen.insert(hits);
+      }
+      EXPECT_EQ(seen, one_phrase_lost) << text;
     }
   });
 }
@@ -353,11 +387,16 @@ TEST(Evaluation, TakesDamagedIndexesForFailedReads) {
     const Region run =
         core.stories.Items<CORE_BLOCK>(Peek<WORD_REF>(file(head), head.offset).block);
 
-    for (const char* text :
-         {"KEY=(gold - price)", R"(KEY=(gold - "gold price"))", "SUBJ=(NC=001)"}) {
-      EXPECT_THAT(hits_with(head, 0, MAX_STORIES, text), IsEmpty()) << text;
-      EXPECT_THAT(hits_with(head, 2, MAX_CORE_BLOCKS, text), IsEmpty()) << text;
-      EXPECT_THAT(hits_with(run, 1, MAX_STORIES, text), IsEmpty()) << text;
+    // A phrase that the damage strikes finds nothing, and a negated one then takes nothing away.
+    const std::vector<std::pair<const char*, std::vector<int>>> cases{
+        {"KEY=(gold - price)", {}},
+        {R"(KEY=(gold - "gold price"))", {0, 1, 2, 3}},
+        {"SUBJ=(NC=001)", {}},
+    };
+    for (const auto& [text, hits] : cases) {
+      EXPECT_EQ(hits_with(head, 0, MAX_STORIES, text), hits) << text;
+      EXPECT_EQ(hits_with(head, 2, MAX_CORE_BLOCKS, text), hits) << text;
+      EXPECT_EQ(hits_with(run, 1, MAX_STORIES, text), hits) << text;
     }
     EXPECT_THAT(hits_with(head, 0, 2, "KEY=(price)"), ElementsAre(2));
     EXPECT_THAT(hits_with(Date_Idx_Slot(0), 3, MAX_STORIES, "SYM=(IBM)"), IsEmpty());

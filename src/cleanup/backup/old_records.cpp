@@ -10,17 +10,17 @@ namespace karvelon {
 namespace {
 
 int Read_Records(Old_Packs& old, STORY_ID first, Bytes records) {
-  const int rc = Read_Old_Np(old, Record_Place(first), records);
-  if (rc != DB_OK) {
-    Log_Error(Format("cannot read hdlbuf(%u,%u) <rc=%d>", first.pack, first.story, rc));
-  }
-  return rc;
+  return Read_Old_Np(old, Record_Place(first), records);
 }
 
+// The loss of a block is logged, that of a single record is not.
 int Read_Hdlbuf_Block(Old_Packs& old, STORY_ID first) {
   const size_t count = std::min<size_t>(RECORDS_PER_BLOCK, MAX_STORIES - first.story);
   const int rc = Read_Records(old, first, Bytes_Of(old.hdlbuf, count));
   old.hdlbuf_first = rc == DB_OK ? first : NO_STORY;
+  if (rc != DB_OK) {
+    Log_Error(Format("cannot read hdlbuf(%u,%u) <rc=%d>", first.pack, first.story, rc));
+  }
   return rc;
 }
 

@@ -36,15 +36,17 @@ int Back_Up(Pack_Range range) {
 int Backup_Or_Recover(const CLEANUP_STATUS& status) {
   if (status.phase == PHASE_REQUESTED) return DB_OK;
   Set_Copy_Buffer(Chunk, COPY_ITEMS, COPY_ITEM_SIZE);
-  const bool recover = status.phase == PHASE_REBUILDING;
-  const int rc = recover ? Recover(status) : Back_Up(status);
-  if (rc != DB_OK) {
-    Log_Msg(Format("Please recover Database %s backup, rc=%d", recover ? "from" : "to", rc),
-            "FATAL ERROR");
-    Print("------------- HIT ANY KEY TO CONINUE ---------------\n");
-    Wait_For_Input();
-  }
+  const int rc = status.phase == PHASE_REBUILDING ? Recover(status) : Back_Up(status);
+  if (rc != DB_OK) Ask_For_Copy(status, rc);
   return rc;
+}
+
+void Ask_For_Copy(const CLEANUP_STATUS& status, int rc) {
+  const bool recover = status.phase == PHASE_REBUILDING;
+  Log_Msg(Format("Please recover Database %s backup, rc=%d", recover ? "from" : "to", rc),
+          "FATAL ERROR");
+  Print("------------- HIT ANY KEY TO CONINUE ---------------\n");
+  Wait_For_Input();
 }
 
 }  // namespace karvelon

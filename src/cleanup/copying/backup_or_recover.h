@@ -9,4 +9,8 @@ namespace karvelon {
 // other. After a failure it tells the operator and waits for a key.
 [[nodiscard]] int Backup_Or_Recover(const CLEANUP_STATUS& status);
 
+// Tells the operator that the copy that the phase asks for has failed or cannot be made, and waits
+// for a key.
+void Ask_For_Copy(const CLEANUP_STATUS& status, int rc);
+
 }  // namespace karvelon

@@ -3,6 +3,7 @@
 #include "search/evaluate/words/phrase.h"
 #include "search/evaluate/words/word_lookup.h"
 #include "search/query/query_record.h"
+#include "storage/status.h"
 #include "storage/tables/cur_area.h"
 #include "storage/tables/perm_area.h"
 
@@ -73,8 +74,11 @@ int Apply_Group(const QUERY& query, const Term_Words& words, size_t group, STORY
   for (const Pack_Word& word : std::span(words).subspan(first_term, terms)) {
     if (const int rc = Mark_Stories(word, found)) return rc;
   }
+  // A phrase whose postings cannot be read adds nothing, and costs the others nothing. Short of
+  // memory, the search finds nothing, as it does wherever else that happens.
   for (const QUERY_PHRASE phrase : Phrases_Of_Group(query, group)) {
-    if (const int rc = Add_Phrase(query, words, phrase, stories, found)) return rc;
+    const int rc = Add_Phrase(query, words, phrase, stories, found);
+    if (rc != DB_OK && rc != DB_READ_FAILED) return rc;
   }
   query.negated[group] != 0 ? Bms_And_Not(stories, found) : Bms_And(stories, found);
   return DB_OK;
