@@ -89,28 +89,26 @@ TEST(Start, ABackupThatHoldsAStoryOtherwiseThanMainIsRefusedBeforeAnythingChange
     std::function<void(const Site&, u16 pack)> spoil;
     u16 story;  // the first that differs
     const char* part;
+    bool in_header = false;  // rather than in the pack's np file
   };
   const auto text_offset = [](const Site& site, u16 pack, u16 story) {
     const Region offsets = Text_Offsets_Area(pack);
     return Peek<u16>(site.Backup() / Db_File_Names[offsets.file],
                      offsets.offset + story * sizeof(u16));
   };
-  const auto zero = [](Region region) {
-    return [=](const Site& site, u16 pack) {
-      (void)pack;
-      site.Poke_Backup(region, 0, std::array<u8, 4096>{});
-    };
+  const auto zero = [](const Site& site, Region region) {
+    site.Poke_Backup(region, 0, std::array<u8, 4096>{});
   };
   const std::vector<Case> cases{
       {"never synced",
        [&](const Site& site, u16 pack) {
-         zero(Text_Offsets_Area(pack))(site, pack);
-         zero(Records_Area(pack))(site, pack);
-         zero(Text_Area(pack))(site, pack);
+         for (const Region region :
+              {Text_Offsets_Area(pack), Records_Area(pack), Text_Area(pack)}) {
+           zero(site, region);
+         }
        },
        0, "record"},
-      {"texts lost", [&](const Site& site, u16 pack) { zero(Text_Area(pack))(site, pack); }, 0,
-       "text"},
+      {"texts lost", [&](const Site& site, u16 pack) { zero(site, Text_Area(pack)); }, 0, "text"},
       {"a text cut short",
        [&](const Site& site, u16 pack) {
          const u16 end = text_offset(site, pack, 2);
@@ -136,7 +134,7 @@ TEST(Start, ABackupThatHoldsAStoryOtherwiseThanMainIsRefusedBeforeAnythingChange
          const auto bits = Peek<u8>(site.Backup() / "header.np", live.offset);
          site.Poke_Backup(live, 0, static_cast<u8>(bits & ~2));
        },
-       1, "live or temporary bit"},
+       1, "live or temporary bit", true},
   };
   std::vector<Story> stories;
   for (const char* headline : {"A", "B", "C", "D", "E", "F", "G"}) {
@@ -145,7 +143,7 @@ TEST(Start, ABackupThatHoldsAStoryOtherwiseThanMainIsRefusedBeforeAnythingChange
                        .starts_pack = *headline == 'E'});
   }
   for (const u16 pack : {0, 1}) {
-    for (const auto& [name, spoil, story, part] : cases) {
+    for (const auto& [name, spoil, story, part, in_header] : cases) {
       SCOPED_TRACE(Format("pack %u, %s", pack, name));
       const Site site(stories);
       const std::vector<Raw_Story> before = site.Stories();
@@ -155,12 +153,12 @@ TEST(Start, ABackupThatHoldsAStoryOtherwiseThanMainIsRefusedBeforeAnythingChange
 
       const Run_Result run = site.Run();
       EXPECT_EQ(run.status, 1);
-      const std::string file = *part == 'l' ? "header.np" : Format("np%u", pack);
+      const std::string file = in_header ? "header.np" : Format("np%u", pack);
       EXPECT_THAT(
           site.Log(),
           ElementsAre(
-              Format("ERROR: the Backup's %s of story(%u,%u) in %s differs from Main's", part,
-                     pack, story, file.c_str()),
+              Format("ERROR: the Backup's %s of story(%u,%u) in %s differs from Main's", part, pack,
+                     story, file.c_str()),
               Format("ERROR: the Backup lacks stories of pack %u: copy the Main database over it "
                      "with twinnex",
                      pack),

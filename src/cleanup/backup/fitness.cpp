@@ -45,7 +45,9 @@ bool Holds_All_Of(const PACK_HDR& own, const PACK_HDR& main) {
 
 constexpr const char* COPY_MAIN_OVER_IT = "copy the Main database over it with twinnex";
 
-std::string Lacks_Stories_Of(u16 pack) { return Format("the Backup lacks stories of pack %u", pack); }
+std::string Lacks_Stories_Of(u16 pack) {
+  return Format("the Backup lacks stories of pack %u", pack);
+}
 
 // What makes the Backup whole again before a clean-up has begun. A pack that is marked but claims
 // its stories was left so by a service that never stopped in order: its next open and stop finish

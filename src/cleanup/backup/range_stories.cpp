@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
-#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "format/stored_story.h"
@@ -92,10 +92,10 @@ int Compare_Pack_Stories(u16 pack, const PACK_HDR& own) {
   if (!hdr.Holds_Stories()) return DB_OK;
   Pack_Copy main{hdr, {}, {}, {}};
   Pack_Copy backup{own, {}, {}, {}};
-  for (auto [copy, read, name] : {std::tuple(&main, &Read_Region, "Main"),
-                                  std::tuple(&backup, &Read_Backup_Region, "Backup")}) {
+  for (const auto& [copy, read] :
+       {std::pair(&main, &Read_Region), std::pair(&backup, &Read_Backup_Region)}) {
     if (const int rc = Read_Copy(read, pack, hdr.stor, *copy)) {
-      Log_Error(Format("cannot read the %s's stories of pack %u <rc=%d>", name, pack, rc));
+      Log_Error(Format("cannot compare the stories of pack %u <rc=%d>", pack, rc));
       return rc;
     }
   }
