@@ -50,7 +50,7 @@ u32 Texts_End(const Pack_Copy& copy) {
   return end;
 }
 
-// The texts are read in one piece: most of them differ from the story before by its length alone.
+// The texts lie back to back, so they are read in one piece.
 int Read_Copy(Reader read, u16 pack, u16 stories, Pack_Copy& copy) {
   if (const int rc = Allocating([&] {
         copy.offsets.resize(size_t{stories} + 1);
