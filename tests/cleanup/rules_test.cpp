@@ -142,7 +142,7 @@ TEST(Rules, AStoryOfAFeedWithoutASlotIsDeletedAndCounted) {
   constexpr std::array<u8, 13> FEEDS{0, 200, 201, 202, 203, 204, 205, 206, 207, 208, 209, 210, 255};
   const Site site(std::vector<Story>(FEEDS.size() + 1));
   for (u16 story = 0; story < FEEDS.size(); ++story) {
-    site.Poke_Backup(Record_Place({0, story}), offsetof(STORY_RECORD, feedId), FEEDS[story]);
+    site.Poke_Both(Record_Place({0, story}), offsetof(STORY_RECORD, feedId), FEEDS[story]);
   }
   site.Clean_Up();
 
@@ -305,10 +305,12 @@ TEST(Rules, ADamagedBlockCostsItsOwnStoryOnly) {
   const Story story{.body = std::string(900, '.') + "\r\n"};
   const Site site(std::vector<Story>(6, story));
   const auto offsets = Peek<std::array<u16, 7>>(site.Backup() / "np0", 0);
-  site.Poke_Backup(Text_Area(0), offsets[0], LZW_BLOCK{.total = 0xF804, .stored = offsets[1]});
-  site.Poke_Backup(Text_Area(0), offsets[1], LZW_BLOCK{.total = 900, .stored = 800});
-  site.Poke_Backup(Text_Area(0), offsets[3] + sizeof(LZW_BLOCK), u32{0xFFFFFFFF});
+  site.Poke_Both(Text_Area(0), offsets[0], LZW_BLOCK{.total = 0xF804, .stored = offsets[1]});
+  site.Poke_Both(Text_Area(0), offsets[1], LZW_BLOCK{.total = 900, .stored = 800});
+  site.Poke_Both(Text_Area(0), offsets[3] + sizeof(LZW_BLOCK), u32{0xFFFFFFFF});
+  // Main would not open with these offsets; its own copy of the story is broken otherwise.
   site.Poke_Backup(Text_Offsets_Area(0), 6 * sizeof(u16), static_cast<u16>(offsets[5] + 0xF800));
+  Poke(site.Main() / "np0", Text_Area(0).offset + offsets[5], LZW_BLOCK{.total = 900, .stored = 1});
   EXPECT_THAT(site.Clean_Up(), HasSubstr("Stories Lost = 4\n"));
 
   EXPECT_EQ(site.Stories().size(), 2);

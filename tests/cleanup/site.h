@@ -114,6 +114,13 @@ class Site : private Sandbox, public Installation {
   void Poke_Backup(Region region, size_t offset, const T& value) const {
     Poke(Backup() / Db_File_Names[region.file], region.offset + offset, value);
   }
+
+  // As the service stores it: a clean-up refuses a Backup that holds a story otherwise than Main.
+  template <Storable T>
+  void Poke_Both(Region region, size_t offset, const T& value) const {
+    Poke(Main() / Db_File_Names[region.file], region.offset + offset, value);
+    Poke_Backup(region, offset, value);
+  }
 };
 
 }  // namespace karvelon::test

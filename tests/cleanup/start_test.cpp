@@ -3,8 +3,11 @@
 #include <functional>
 
 #include "cleanup/site.h"
+#include "format/lzw.h"
 #include "platform/host/console.h"
+#include "rollover/pack_save.h"
 #include "storage/files/file_set.h"
+#include "storage/save_kind.h"
 #include "storage/status.h"
 
 namespace karvelon::test {
@@ -76,6 +79,117 @@ TEST(Start, AnUnfitBackupIsRefusedBeforeAnythingChanges) {
     }
     EXPECT_EQ(std::ranges::count(run.trace, Call::Write, &Traced_Call::call), 0);
     EXPECT_FALSE(Status_In(site.Main()));
+  }
+}
+
+// What the Backup's disk may hold of a pack under a header that claims Main's stories: a power cut
+// loses what was never synced, and a disk what it likes. A clean-up would store again whatever it
+// reads there, and Main's own copies are the first thing that it empties.
+TEST(Start, ABackupThatHoldsAStoryOtherwiseThanMainIsRefusedBeforeAnythingChanges) {
+  struct Case {
+    const char* name;
+    std::function<void(const Site&, u16 pack)> spoil;
+    u16 story;  // the first that differs
+    const char* part;
+    bool in_header = false;  // rather than in the pack's np file
+  };
+  const auto text_offset = [](const Site& site, u16 pack, u16 story) {
+    const Region offsets = Text_Offsets_Area(pack);
+    return Peek<u16>(site.Backup() / Db_File_Names[offsets.file],
+                     offsets.offset + story * sizeof(u16));
+  };
+  const auto zero = [](const Site& site, Region region) {
+    site.Poke_Backup(region, 0, std::array<u8, 4096>{});
+  };
+  const std::vector<Case> cases{
+      {"never synced",
+       [&](const Site& site, u16 pack) {
+         for (const Region region :
+              {Text_Offsets_Area(pack), Records_Area(pack), Text_Area(pack)}) {
+           zero(site, region);
+         }
+       },
+       0, "record"},
+      {"texts lost", [&](const Site& site, u16 pack) { zero(site, Text_Area(pack)); }, 0, "text"},
+      {"a text cut short",
+       [&](const Site& site, u16 pack) {
+         const u16 end = text_offset(site, pack, 2);
+         for (u16 at = (text_offset(site, pack, 1) + end) / 2; at < end; ++at) {
+           site.Poke_Backup(Text_Area(pack), at, u8{0});
+         }
+       },
+       1, "text"},
+      {"a text that does not expand",
+       [&](const Site& site, u16 pack) {
+         site.Poke_Backup(Text_Area(pack), text_offset(site, pack, 1) + sizeof(LZW_BLOCK),
+                          u32{0xFFFFFFFF});
+       },
+       1, "text"},
+      {"a record of another feed",
+       [](const Site& site, u16 pack) {
+         site.Poke_Backup(Record_Place({pack, 1}), offsetof(STORY_RECORD, feedId), u8{0});
+       },
+       1, "record"},
+      {"a story no longer live",
+       [](const Site& site, u16 pack) {
+         const Region live = Header_Slot(pack).Slice(offsetof(PACK_HDR, livebms), 1);
+         const auto bits = Peek<u8>(site.Backup() / "header.np", live.offset);
+         site.Poke_Backup(live, 0, static_cast<u8>(bits & ~2));
+       },
+       1, "live or temporary bit", true},
+  };
+  std::vector<Story> stories;
+  for (const char* headline : {"A", "B", "C", "D", "E", "F", "G"}) {
+    stories.push_back({.headline = headline,
+                       .body = std::string("Zorbax wheat rose in ") + headline + ".\r\n",
+                       .starts_pack = *headline == 'E'});
+  }
+  for (const u16 pack : {0, 1}) {
+    for (const auto& [name, spoil, story, part, in_header] : cases) {
+      SCOPED_TRACE(Format("pack %u, %s", pack, name));
+      const Site site(stories);
+      const std::vector<Raw_Story> before = site.Stories();
+      ASSERT_EQ(site.request.live_pack, 1);
+      spoil(site, pack);
+      site.Remember("spoilt");
+
+      const Run_Result run = site.Run();
+      EXPECT_EQ(run.status, 1);
+      const std::string file = in_header ? "header.np" : Format("np%u", pack);
+      EXPECT_THAT(
+          site.Log(),
+          ElementsAre(
+              Format("ERROR: the Backup's %s of story(%u,%u) in %s differs from Main's", part, pack,
+                     story, file.c_str()),
+              Format("ERROR: the Backup lacks stories of pack %u: copy the Main database over it "
+                     "with twinnex",
+                     pack),
+              "ERROR: Setup Failed(-4)", FINISHED));
+      EXPECT_EQ(std::ranges::count(run.trace, Call::Write, &Traced_Call::call), 0);
+      EXPECT_FALSE(Status_In(site.Main()));
+      EXPECT_THAT(site.Changes_Since("spoilt"), IsEmpty());
+      EXPECT_EQ(site.Stories(), before);
+      EXPECT_THAT(Check(site.Main()), IsEmpty());
+
+      // The way out that the refusal gives, then an ordinary day, and the clean-up once more.
+      const Run_Result copy = Run_Program(TWINNEX, {.args = {site.Main(), site.Backup()}});
+      EXPECT_EQ(copy.status, 0) << copy.output;
+      In_Own_Process([] {
+        Open_Database(Opening::Service);
+        Save_Database();
+        EXPECT_EQ(Save_Pack(Save_Kind::Sole_Use), 0);
+      });
+      EXPECT_EQ(site.Run().status, 1);
+      EXPECT_THAT(site.Log(), IsSupersetOf({"Backup Begins", "Stories Lost=0", FINISHED}));
+      for (const fs::path& database : {site.Main(), site.Backup()}) {
+        EXPECT_THAT(Check(database), IsEmpty());
+        const std::vector<Raw_Story> after = Raw_Database(database).Stories();
+        EXPECT_EQ(Headlines(after), Headlines(before));
+        for (size_t i = 0; i < std::min(after.size(), before.size()); ++i) {
+          EXPECT_EQ(after[i].text, before[i].text);
+        }
+      }
+    }
   }
 }
 

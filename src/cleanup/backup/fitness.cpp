@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 
+#include "cleanup/backup/range_stories.h"
 #include "platform/host/console.h"
 #include "platform/log.h"
 #include "storage/files/file_set.h"
@@ -42,13 +43,19 @@ bool Holds_All_Of(const PACK_HDR& own, const PACK_HDR& main) {
   return !main.Holds_Stories() || (own.Holds_Stories() && own.stor >= main.stor);
 }
 
+constexpr const char* COPY_MAIN_OVER_IT = "copy the Main database over it with twinnex";
+
+std::string Lacks_Stories_Of(u16 pack) {
+  return Format("the Backup lacks stories of pack %u", pack);
+}
+
 // What makes the Backup whole again before a clean-up has begun. A pack that is marked but claims
 // its stories was left so by a service that never stopped in order: its next open and stop finish
 // the Backup's part. Any other lack the Backup keeps until Main is copied over it.
 const char* Remedy(const PACK_HDR& own) {
   return own.state != PACK_COMPLETE && own.stor != 0
              ? "the service did not stop in order: start it once and stop it, then ask again"
-             : "copy the Main database over it with twinnex";
+             : COPY_MAIN_OVER_IT;
 }
 
 // A recovery brings back the headers of the whole ring, so packs outside the range count as well.
@@ -58,7 +65,7 @@ int Check_Packs(std::span<const PACK_HDR> own, std::optional<Pack_Range> rebuild
   for (u16 pack = 0; pack < npacks; ++pack) {
     if (rebuilding && rebuilding->Covers(pack)) continue;
     if (Holds_All_Of(own[pack], Pack_Hdrs[pack])) continue;
-    std::string why = Format("the Backup lacks stories of pack %u", pack);
+    std::string why = Lacks_Stories_Of(pack);
     if (!rebuilding) why += Format(": %s", Remedy(own[pack]));
     return Refuse(DB_READ_FAILED, why);
   }
@@ -77,6 +84,19 @@ int Check_Range(std::span<const PACK_HDR> own, const CLEANUP_STATUS& status) {
           DB_READ_FAILED,
           Format("the Backup lacks pack %u, which the recovery would copy over Main", pack));
     }
+  }
+  return DB_OK;
+}
+
+// Main's copies of these stories are about to go, and the Backup's are the ones to be stored again.
+int Check_Range_Stories(std::span<const PACK_HDR> own, const CLEANUP_STATUS& status) {
+  for (u16 index = 0; index < status.Count(); ++index) {
+    const u16 pack = status.Pack(index);
+    const int rc = Compare_Pack_Stories(pack, own[pack]);
+    if (rc == DB_INCONSISTENT) {
+      return Refuse(DB_READ_FAILED, Lacks_Stories_Of(pack) + ": " + COPY_MAIN_OVER_IT);
+    }
+    if (rc != DB_OK) return rc;
   }
   return DB_OK;
 }
@@ -126,6 +146,7 @@ int Open_Fit_Backup(Old_Packs& old, const CLEANUP_STATUS& status) {
   }
   if (const int rc = Open_Old_Packs(old, status)) return rc;
   if (const int rc = Check_Packs(old.pack_hdrs)) return rc;
+  if (const int rc = Check_Range_Stories(old.pack_hdrs, status)) return rc;
   return Sync_Backup();
 }
 
