@@ -334,12 +334,13 @@ TEST(Rules, AFailedReadOfRecordsIsLoggedOnlyForAWholeBlock) {
   site.Return_To("old");
   for (const bool whole_block : {false, true}) {
     SCOPED_TRACE(whole_block ? "block" : "record");
-    const auto read = std::ranges::find_if(trace, [&](const Traced_Call& call) {
+    // The last such read is the story loop's: the start reads the records too, to compare them.
+    const auto read = std::find_if(trace.rbegin(), trace.rend(), [&](const Traced_Call& call) {
       return call.call == Call::Read && call.Is_On("backup/np1") && call.offset == record.offset &&
              (call.size == sizeof(STORY_RECORD)) != whole_block;
     });
-    ASSERT_NE(read, trace.end());
-    const Fault fault = Fault_At(trace, read - trace.begin(), Effect::Cut_Short);
+    ASSERT_NE(read, trace.rend());
+    const Fault fault = Fault_At(trace, trace.rend() - read - 1, Effect::Cut_Short);
     EXPECT_EQ(site.Run({.faults = {fault}}).status, 1);
     const Lines log = site.Log();
     EXPECT_THAT(log, Contains("Recover Begins"));
