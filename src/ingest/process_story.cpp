@@ -99,7 +99,12 @@ bool Fits_Stored(size_t length) {
   return length + 1 + (raw ? sizeof(LZW_BLOCK) : 0) < TEXT_LIMIT;
 }
 
-bool Fits_Text_Limit(const Text_Parts& text) { return Fits_Stored(Text_Length(text)); }
+// A text kept as stored fits as the disk has it; the one built for its words need only fit the
+// buffer.
+bool Fits_Text_Limit(const Text_Parts& text) {
+  const size_t length = Text_Length(text);
+  return Kept_Story_Bytes.empty() ? Fits_Stored(length) : length < STORY_TEXT_BUF_SIZE;
+}
 
 // Indexes the subject and ticker lines, and judges the story's length by what they add.
 int Index_Header_Lines(const Text_Parts& text) {
@@ -156,12 +161,14 @@ int Process_Text(const Text_Parts& text) {
   Append_Story_Body(text.body);
   const std::string_view words = Story_Text();
 
-  // Indexing goes on beside the compression, unless it may add to the ticker line.
+  // Indexing goes on beside the compression, unless it may add to the ticker line. A text that is
+  // kept as stored needs none.
   int rc = Intl_Tickers_On ? Index_Story_Words(words) : DB_OK;
   Append_Closing_Lines(text);
-  Start_Compression(Story_Text(), Packed_Text_Buf);
+  const bool compressing = Kept_Story_Bytes.empty();
+  if (compressing) Start_Compression(Story_Text(), Packed_Text_Buf);
   if (!Intl_Tickers_On) rc = Index_Story_Words(words);
-  Finish_Compression();
+  if (compressing) Finish_Compression();
   return rc;
 }
 
@@ -210,7 +217,9 @@ int Store_Story(Const_Bytes stybuf, NEW_STORY_HDR& hdr, STORY_ID prev_take,
                             .minute = hdr.story_time.Minute_Of_Day(),
                             .bitmap = link_bitmap};
   const int link = !Is_Link_Story && prev_take.Is_None() ? Find_Link(take) : NOT_LINKED;
-  const bool has_block = link != NOT_LINKED && link_bitmap != nullptr && Append_Emlnm_Block(stybuf);
+  // A text kept as stored has its EM/LNM block, if any, already.
+  const bool has_block = link != NOT_LINKED && link_bitmap != nullptr &&
+                         (!Kept_Story_Bytes.empty() || Append_Emlnm_Block(stybuf));
 
   STORY_RECORD record = Record_Of(hdr, parts);
   hdr.new_id = take.id;

@@ -18,6 +18,7 @@
 #include "platform/log.h"
 #include "rollover/pack_save.h"
 #include "storage/files/transfer.h"
+#include "storage/story_store.h"
 #include "storage/tables/cur_area.h"
 #include "storage/tables/perm_area.h"
 #include "storage/tables/users.h"
@@ -195,6 +196,18 @@ int Release_Closed_Links() {
   return DB_OK;
 }
 
+// Stores the story with the bytes that the disk holds for its text, not those that its laid-out
+// text would give: the layout moves labelled lines of the body, and a text of another length would
+// move every later one, over texts that the records and header on the disk still name. Kept so,
+// storing the pack again writes each text where it lay.
+int Process_Kept_Story(Const_Bytes stybuf, NEW_STORY_HDR& hdr, STORY_ID prev_take,
+                       const STORY_BMS* link_bitmap, Const_Bytes stored) {
+  Kept_Story_Bytes = stored;
+  const int rc = Process_Story(stybuf, hdr, prev_take, link_bitmap);
+  Kept_Story_Bytes = {};
+  return rc;
+}
+
 struct Work_Buffers {
   std::vector<u8> stybuf;
   std::vector<char> text;
@@ -221,7 +234,7 @@ bool Store_Again(const Stored_Pack& stored, u16 story, Work_Buffers& work) {
   NEW_STORY_HDR hdr = Stored_Story_Header(record);
   // A link's story was stored as one: its words are not indexed, and it joins no link.
   Is_Link_Story = Is_Generated_Link_Story(record, temporary);
-  const int rc = Process_Story(work.stybuf, hdr, record.take_links.prev, bitmap);
+  const int rc = Process_Kept_Story(work.stybuf, hdr, record.take_links.prev, bitmap, *text);
   if (rc < 0 || hdr.new_id != STORY_ID{stored.pack, story}) return false;
   if (!stored.Is_Later(story) && !Bms_Test(stored.hdr.livebms, story)) {
     Bms_Clear(CURPACK.cur_hdr->livebms, story);

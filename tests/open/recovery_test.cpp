@@ -95,18 +95,7 @@ std::vector<Story> With_Open_Link(std::vector<Story> stories, size_t committed) 
   return stories;
 }
 
-// The EM/LNM block of a story stored again keeps its parts, but copies a part table of the new
-// layout.
-constexpr size_t EMLNM_HEAD = 90;
-
-bool Same_Story(Raw_Story story, Raw_Story wanted) {
-  if (story.tail.size() != wanted.tail.size()) return false;
-  if (story.tail.size() > EMLNM_HEAD) {
-    story.tail.erase(0, EMLNM_HEAD);
-    wanted.tail.erase(0, EMLNM_HEAD);
-  }
-  return story == wanted;
-}
+bool Same_Story(const Raw_Story& story, const Raw_Story& wanted) { return story == wanted; }
 
 // Of a story that only a quick save wrote, the disk has no word of whether it was temporary; and
 // the links that closed after it have not been released.
