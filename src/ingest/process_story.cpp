@@ -28,14 +28,15 @@ namespace {
 constexpr std::string_view INTCKR_LABEL = ":INTCKR:";
 constexpr size_t MAX_INTCKR_LENGTH = 255;
 
-// Empty without Seq_Lines_On. A headline's prefix is the number in it, with the blank behind.
+// Empty without Seq_Lines_On, and for a story stored again, whose text and headline have their
+// number already. A headline's prefix is the number in it, with the blank behind.
 std::array<char, 128> Seq_Line;
 constexpr size_t SEQ_PREFIX_START = 9;
 constexpr size_t SEQ_PREFIX_LENGTH = 6;
 
 void Format_Seq_Line(const STORY_PARTS& parts) {
   Seq_Line[0] = '\0';
-  if (!Seq_Lines_On) return;
+  if (!Seq_Lines_On || Storing_Again) return;
   std::snprintf(Seq_Line.data(), Seq_Line.size(), ":SEQ: %2.80s %05u %s %s\r\n",
                 Feed_Code_Names[Story_Feed_Id].c_str(), parts.seq,
                 parts.priority != 0 ? "Priority" : "", parts.temporary != 0 ? "Temporary" : "");
@@ -176,7 +177,7 @@ STORY_RECORD Record_Of(const NEW_STORY_HDR& hdr, const STORY_PARTS& parts) {
   STORY_RECORD record = Blank_Story_Record();
   record.story_time = hdr.story_time;
   record.headline = hdr.headline;
-  if (Seq_Lines_On) {
+  if (Seq_Line[0] != '\0') {
     std::shift_right(record.headline.begin(), record.headline.end(), SEQ_PREFIX_LENGTH);
     std::copy_n(&Seq_Line[SEQ_PREFIX_START], SEQ_PREFIX_LENGTH, record.headline.begin());
   }
