@@ -168,6 +168,16 @@ STORY_RECORD Described(const STORY_RECORD& record, u16 story) {
   return described;
 }
 
+// A next story that the disk does not hold counts for nothing. The open clears its name on the disk
+// once the pack is stored (Forget_Lost_Stories), and an open that was cut short after that reads
+// the record so: both store the story alike.
+STORY_RECORD Without_Unstored(const Stored_Pack& stored, STORY_RECORD record) {
+  const auto unstored = [&](STORY_ID id) { return id.pack == stored.pack && id.story >= stored.stories; };
+  if (unstored(record.link_refs.next)) record.link_refs.next = NO_STORY;
+  if (unstored(record.take_links.next)) record.take_links.next = NO_STORY;
+  return record;
+}
+
 // Expands the text and lays it out as Process_Story takes it in, with its EM/LNM parts while its
 // link is there to take them. The pack's indexes may be half written here, so the text alone
 // decides whether a label glued into the body's last line begins a section.
@@ -215,7 +225,7 @@ struct Work_Buffers {
 
 // Whether the story is in the pack again, under its number, as it was stored.
 bool Store_Again(const Stored_Pack& stored, u16 story, Work_Buffers& work) {
-  const STORY_RECORD& record = stored.records[story];
+  const STORY_RECORD record = Without_Unstored(stored, stored.records[story]);
   const std::optional<Const_Bytes> text = Stored_Text(stored, story);
   if (!text || !Fits(stored, story, record)) return false;
   // A story that brought its link a bitmap was stored with an EM/LNM block.
