@@ -120,11 +120,14 @@ std::string First_Difference(std::span<const Raw_Story> stories, std::span<const
 class Recovering_Open : public testing::Test {
  protected:
   // `seq_lines`: the service numbers its stories' headlines, and adds a ":SEQ:" line to each text.
-  explicit Recovering_Open(const Crash& crash, bool seq_lines = false)
+  using Edit = std::vector<Story> (*)(std::vector<Story>);
+  static std::vector<Story> Unedited(std::vector<Story> stories) { return stories; }
+
+  explicit Recovering_Open(const Crash& crash, bool seq_lines = false, Edit edit = Unedited)
       : crash_(crash),
         seq_lines_(seq_lines),
-        stories_(With_Shapes(Generate_Stories(BEFORE + crash.committed + crash.later),
-                             BEFORE + crash.committed + 2)) {
+        stories_(edit(With_Shapes(Generate_Stories(BEFORE + crash.committed + crash.later),
+                                  BEFORE + crash.committed + 2))) {
     In_Own_Process([&] {
       Open_Service();
       Store_Stories(std::span(stories_).first(BEFORE));
@@ -377,6 +380,46 @@ TEST_P(Killed, TrimmoxsOpenAnywhere) {
       Expect_Both(wanted, "");
     }
     if (HasFailure()) return;
+  }
+}
+
+// A story of the closed pack whose later take came behind the last quick save, and so is lost: the
+// take named it at once in the story's record.
+constexpr size_t TAKEN = 5;
+constexpr size_t LOST_TAKE = BEFORE + 257;
+
+class Lost_Take : public Recovering_Open {
+ protected:
+  Lost_Take() : Recovering_Open(CRASHES[1], false, With_Lost_Take) {}
+  static std::vector<Story> With_Lost_Take(std::vector<Story> stories) {
+    Story& take = stories.at(LOST_TAKE);
+    const Story& taken = stories.at(TAKEN);
+    take = {.headline = take.headline,
+            .body = take.body,
+            .feed = taken.feed,
+            .seq = take.seq,
+            .time = take.time,
+            .continues = LOST_TAKE - TAKEN};
+    return stories;
+  }
+};
+
+// The open clears the name once the pack is stored again, in both databases: the story that its
+// number goes to next is no take of the older one.
+TEST_F(Lost_Take, NamesNoStoryThatTookItsNumber) {
+  const auto next_take = [&](const fs::path& copy) {
+    return Raw_Database(copy).Stories(PACK - 1).at(TAKEN).take_links.next;
+  };
+  ASSERT_EQ(next_take(box_ / "cut-main"), (STORY_ID{PACK, LOST_TAKE - BEFORE}));
+  Put_Back("cut");
+  In_Own_Process([&] {
+    Open_Service();
+    Store_Stories(Generate_Stories(6, {.seed = 5, .takes = 0, .links = 0}));
+    ASSERT_EQ(Save_Pack(Save_Kind::Sole_Use), 0);
+  });
+  for (const fs::path& copy : {site_.Main(), site_.Backup()}) {
+    EXPECT_TRUE(next_take(copy).Is_None()) << copy;
+    EXPECT_THAT(Check(copy), IsEmpty()) << copy;
   }
 }
 
