@@ -262,15 +262,15 @@ constexpr size_t SAMPLE = 1;
 constexpr size_t SHARES = 3;
 constexpr size_t STEP = SHARES * SAMPLE;
 
-class Killed : public Recovering_Open, public testing::WithParamInterface<std::tuple<size_t, size_t>> {
+class Cut_Short : public Recovering_Open, public testing::WithParamInterface<std::tuple<size_t, size_t>> {
  protected:
-  Killed() : Recovering_Open(CRASHES.at(std::get<0>(GetParam()))) {}
+  Cut_Short() : Recovering_Open(CRASHES.at(std::get<0>(GetParam()))) {}
   size_t Share() const { return std::get<1>(GetParam()); }
 };
 
 // One open, never killed, keeps every story and each text as the service stored it; so does the
 // next after a kill at any of its writes.
-TEST_P(Killed, TheServicesOpenAnywhere) {
+TEST_P(Cut_Short, AKillAnywhereInTheServicesOpen) {
   Put_Back("cut");
   Call_Trace trace;
   {
@@ -342,7 +342,7 @@ bool Follow_Remedy(const std::string& output, const Installation& site) {
 
 // A clean-up about to begin finishes the save in its open. Killed at any write of that open, it is
 // run again, or twinnex first copies Main over the Backup: either ends as the run never killed.
-TEST_P(Killed, TrimmoxsOpenAnywhere) {
+TEST_P(Cut_Short, AKillAnywhereInTrimmoxsOpen) {
   Put_Back("cut");
   Put_Status(site_.Main(), Whole_Ring_Request(site_.Main()));
   const Run_Result clean = Run_Program(TRIMMOX, {.trace = true});
@@ -442,11 +442,109 @@ TEST_F(Numbered, TheOpenKeepsEachRecordAsTheServiceStoredIt) {
   }
 }
 
+// A power cut keeps of each file what was synced, and of the rest any part, in sectors of 512
+// bytes. So the disk is taken as a kill leaves it at the start of each run of syncs in the open,
+// with what each file has written since its last sync put back as it was then.
+enum class Loss {
+  All,        // every write since
+  Torn,       // what lies behind the first sector boundary past the middle of each write
+  But_Marks,  // all but the writes of the headers, which carry the marks
+};
+
+// The writes since each file's last sync, before the cut, and each file's last sync.
+struct Unsynced {
+  std::vector<Traced_Call> writes;
+  std::map<std::string, size_t> last_sync;
+};
+Unsynced Unsynced_At(const Call_Trace& trace, size_t cut) {
+  Unsynced unsynced;
+  for (size_t index = 0; index < cut; ++index) {
+    const Traced_Call& call = trace[index];
+    if (call.call == Call::Sync) {
+      unsynced.last_sync[call.path] = index;
+      std::erase_if(unsynced.writes,
+                    [&](const Traced_Call& write) { return write.path == call.path; });
+    }
+    if (call.call == Call::Write) unsynced.writes.push_back(call);
+  }
+  return unsynced;
+}
+
+// The part of a write that the loss undoes. A header torn in two is not made here: the open takes
+// a header that is whole or none.
+std::pair<u64, u64> Undone(const Traced_Call& write, Loss loss) {
+  constexpr u64 SECTOR = 512;
+  const u64 end = write.offset + write.size;
+  const bool header = fs::path(write.path).filename() == "header.np";
+  if (loss == Loss::But_Marks && header) return {end, end};
+  if (loss != Loss::Torn || header) return {write.offset, end};
+  const u64 middle = write.offset + write.size / 2;
+  return {std::min(end, (middle + SECTOR - 1) / SECTOR * SECTOR), end};
+}
+
+TEST_P(Cut_Short, APowerCutAnywhereInTheServicesOpen) {
+  Put_Back("cut");
+  Call_Trace trace;
+  {
+    const Interception disk;
+    In_Own_Process([] { Open_Database(Opening::Service); });
+    trace = disk.Trace();
+  }
+  Put_Back("cut");
+  Open_And_Stop();
+  const Copies wanted = Read_Both();
+  const std::string texts = Texts_Of(site_.Main());
+
+  std::vector<size_t> cuts;
+  for (size_t index = 1; index < trace.size(); ++index) {
+    if (trace[index].call == Call::Sync && trace[index - 1].call != Call::Sync) {
+      cuts.push_back(index);
+    }
+  }
+  ASSERT_GT(cuts.size(), 2U);
+  for (const size_t cut : cuts) {
+    Put_Back("cut");
+    const Interception disk({Fault_At(trace, cut, Effect::Signal)});
+    ASSERT_EQ(Exit_Status_Of([] { Open_Database(Opening::Service); }), 128 + SIGKILL);
+    Keep(Format("cut%zu", cut));
+  }
+  // Where a file stood at a sync: as the kill at the start of that run of syncs left it.
+  const auto synced_state = [&](size_t sync, const std::string& dir) {
+    const auto after = std::ranges::upper_bound(cuts, sync);
+    const bool before_all = sync == 0 || after == cuts.begin();
+    return box_ / (before_all ? "cut-" + dir : Format("cut%zu-", *std::prev(after)) + dir);
+  };
+
+  for (size_t next = Share(); next < cuts.size(); next += SHARES) {
+    const size_t cut = cuts[next];
+    const Unsynced unsynced = Unsynced_At(trace, cut);
+    for (const Loss loss : {Loss::All, Loss::Torn, Loss::But_Marks}) {
+      SCOPED_TRACE(testing::Message() << "cut before " << trace[cut] << ", loss "
+                                      << static_cast<int>(loss));
+      Put_Back(Format("cut%zu", cut));
+      for (const Traced_Call& write : unsynced.writes) {
+        const fs::path path = write.path;
+        const std::string dir = path.parent_path().filename();
+        const auto [from, end] = Undone(write, loss);
+        if ((dir != "main" && dir != "backup") || from == end) continue;
+        const auto sync = unsynced.last_sync.find(write.path);
+        const fs::path synced =
+            synced_state(sync == unsynced.last_sync.end() ? 0 : sync->second, dir);
+        Patch_File(site_.Home() / dir / path.filename(), from,
+                   File_Text(synced / path.filename(), from, end - from));
+      }
+      Open_And_Stop();
+      Expect_Both(wanted, texts);
+      if (HasFailure()) return;
+    }
+  }
+}
+
 std::string Sweep_Name(const testing::TestParamInfo<std::tuple<size_t, size_t>>& info) {
   return std::string(CRASHES.at(std::get<0>(info.param)).name) + "Share" +
          std::to_string(std::get<1>(info.param));
 }
-INSTANTIATE_TEST_SUITE_P(Behind, Killed,
+INSTANTIATE_TEST_SUITE_P(Behind, Cut_Short,
                          testing::Combine(testing::Range<size_t>(0, CRASHES.size()),
                                           testing::Range<size_t>(0, SHARES)),
                          Sweep_Name);
