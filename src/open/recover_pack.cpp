@@ -172,26 +172,25 @@ STORY_RECORD Described(const STORY_RECORD& record, u16 story) {
 // once the pack is stored (Forget_Lost_Stories), and an open that was cut short after that reads
 // the record so: both store the story alike.
 STORY_RECORD Without_Unstored(const Stored_Pack& stored, STORY_RECORD record) {
-  const auto unstored = [&](STORY_ID id) { return id.pack == stored.pack && id.story >= stored.stories; };
+  const auto unstored = [&](STORY_ID id) {
+    return id.pack == stored.pack && id.story >= stored.stories;
+  };
   if (unstored(record.link_refs.next)) record.link_refs.next = NO_STORY;
   if (unstored(record.take_links.next)) record.take_links.next = NO_STORY;
   return record;
 }
 
-// Expands the text and lays it out as Process_Story takes it in, with its EM/LNM parts while its
-// link is there to take them. The pack's indexes may be half written here, so the text alone
-// decides whether a label glued into the body's last line begins a section.
-bool Lay_Out(const STORY_RECORD& record, Const_Bytes stored, bool temporary, bool linked,
-             Bytes stybuf, std::vector<char>& text) {
+// Expands the text and lays it out as Process_Story takes it in, for its indexes: the stored bytes
+// are kept as they are. The pack's indexes may be half written here, so the text alone decides
+// whether a label glued into the body's last line begins a section.
+bool Lay_Out(const STORY_RECORD& record, Const_Bytes stored, bool temporary, Bytes stybuf,
+             std::vector<char>& text) {
   const size_t length = Lzw_Text_Length(stored);
   if (length >= text.size() || Lzw_Expand(stored, std::span(text).first(length + 1)) != 0) {
     return false;
   }
   STORY_PARTS parts{};
   parts.head_off = sizeof parts;
-  if (const auto emlnm = Emlnm_Of(Tail_Of(stored)); emlnm && linked) {
-    Carry_Emlnm(*emlnm, parts, stybuf);
-  }
   Store(stybuf, 0, parts);
   return Lay_Out_Stored_Story(record, {text.data(), length}, temporary, stybuf) == DB_OK;
 }
@@ -237,8 +236,7 @@ bool Store_Again(const Stored_Pack& stored, u16 story, Work_Buffers& work) {
   // which always is; and it was live.
   const bool temporary = stored.Is_Later(story) ? Is_Generated_Link_Story(record, true)
                                                 : Bms_Test(stored.hdr.tempbms, story);
-  if (!Lay_Out(Described(record, story), *text, temporary, bitmap != nullptr, work.stybuf,
-               work.text)) {
+  if (!Lay_Out(Described(record, story), *text, temporary, work.stybuf, work.text)) {
     return false;
   }
   NEW_STORY_HDR hdr = Stored_Story_Header(record);

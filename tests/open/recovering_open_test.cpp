@@ -35,7 +35,8 @@ std::vector<Story> Shapes() {
   const std::string body = "Zorbax cocoa rose.\r\nArrivals were 155,221 bags.\r\n";
   const std::string nul{"\0", 1};
   std::string at_limit = ":TICKER: QABC\r";
-  const std::string line = "Zorbax cocoa rose in the port of Ilheus." + std::string(20, '.') + "\r\n";
+  const std::string line =
+      "Zorbax cocoa rose in the port of Ilheus." + std::string(20, '.') + "\r\n";
   while (at_limit.size() + line.size() < TEXT_LIMIT - 40) at_limit.insert(0, line);
   STORY_BMS bitmap{};
   Bms_Set(bitmap, 7);
@@ -100,21 +101,23 @@ const std::array<Crash, 2> CRASHES{{
 using Copies = std::array<std::vector<Raw_Story>, 2>;
 
 // The first story that differs, and what of it.
-std::string First_Difference(std::span<const Raw_Story> stories, std::span<const Raw_Story> wanted) {
+std::string First_Difference(std::span<const Raw_Story> stories,
+                             std::span<const Raw_Story> wanted) {
   for (size_t i = 0; i < std::min(stories.size(), wanted.size()); ++i) {
     const Raw_Story& story = stories[i];
     const Raw_Story& other = wanted[i];
     if (story == other) continue;
-    const char* what = story.text != other.text     ? "text"
-                       : story.tail != other.tail   ? "EM/LNM block"
+    const char* what = story.text != other.text       ? "text"
+                       : story.tail != other.tail     ? "EM/LNM block"
                        : story.record != other.record ? "record"
                                                       : "live or temporary";
     const auto at = std::ranges::mismatch(story.record, other.record).in1 - story.record.begin();
     return Format("story %zu (%u,%u) %s: its %s, from byte %zu of the record", i, story.id.pack,
                   story.id.story, story.headline.c_str(), what, static_cast<size_t>(at));
   }
-  return stories.size() == wanted.size() ? ""
-                                         : Format("%zu stories, not %zu", stories.size(), wanted.size());
+  return stories.size() == wanted.size()
+             ? ""
+             : Format("%zu stories, not %zu", stories.size(), wanted.size());
 }
 
 class Recovering_Open : public testing::Test {
@@ -262,7 +265,8 @@ constexpr size_t SAMPLE = 1;
 constexpr size_t SHARES = 3;
 constexpr size_t STEP = SHARES * SAMPLE;
 
-class Cut_Short : public Recovering_Open, public testing::WithParamInterface<std::tuple<size_t, size_t>> {
+class Cut_Short : public Recovering_Open,
+                  public testing::WithParamInterface<std::tuple<size_t, size_t>> {
  protected:
   Cut_Short() : Recovering_Open(CRASHES.at(std::get<0>(GetParam()))) {}
   size_t Share() const { return std::get<1>(GetParam()); }
@@ -423,6 +427,60 @@ TEST_F(Lost_Take, NamesNoStoryThatTookItsNumber) {
   }
 }
 
+// The service killed once all texts were written, and a record that no longer fits its story: the
+// open keeps the stories in front of it, and loses it and those behind.
+constexpr u16 DAMAGED = 30;
+
+class Losing : public Recovering_Open, public testing::WithParamInterface<size_t> {
+ protected:
+  Losing() : Recovering_Open(CRASHES[0]) {
+    const Region record = Records_Area(PACK).Items<STORY_RECORD>(DAMAGED, 1);
+    for (const std::string& copy : {box_ / "cut-main", box_ / "cut-backup"}) {
+      Poke<u8>(fs::path(copy) / Db_File_Names[record.file],
+               record.offset + offsetof(STORY_RECORD, feedId), 0);
+    }
+  }
+};
+
+// Trimmox killed in its open and run again counts the stories that the crash cost, unless the kill
+// came once its save of the pack had begun: then the pack is saved, and nothing says what it lost
+// but the lines of the killed run in DB.LOG, which name each one.
+TEST_P(Losing, TrimmoxCountsWhatTheCrashCostOrTheLogNamesIt) {
+  const size_t lost = crash_.committed + crash_.later - DAMAGED;
+  Put_Back("cut");
+  Put_Status(site_.Main(), Whole_Ring_Request(site_.Main()));
+  const Run_Result clean = Run_Program(TRIMMOX, {.trace = true});
+  ASSERT_THAT(clean.output, HasSubstr(Format("Stories Lost = %zu\n", lost)));
+  const Copies wanted = Read_Both();
+
+  const auto begun = std::ranges::find_if(clean.trace, [](const Traced_Call& call) {
+    return call.call == Call::Write && call.Is_On("CLSTATUS.DAT");
+  });
+  const std::vector<size_t> writes = Writes_Of(clean.trace, begun - clean.trace.begin());
+  const auto saving = std::ranges::find_if(
+      writes, [&](size_t index) { return clean.trace[index].Is_On("main/header.np"); });
+  ASSERT_NE(saving, writes.end());
+  for (size_t write = GetParam() * SAMPLE; write < writes.size(); write += STEP) {
+    SCOPED_TRACE(clean.trace[writes[write]]);
+    Put_Back("cut");
+    Put_Status(site_.Main(), Whole_Ring_Request(site_.Main()));
+    const Run_Result killed =
+        Run_Program(TRIMMOX, {.faults = {Fault_At(clean.trace, writes[write], Effect::Signal)}});
+    ASSERT_EQ(killed.status, 128 + SIGKILL);
+    Run_Result again = Run_Program(TRIMMOX);
+    if (Follow_Remedy(again.output, site_)) again = Run_Program(TRIMMOX);
+    const bool saved = writes[write] > *saving;
+    EXPECT_THAT(again.output, HasSubstr(Format("Stories Lost = %zu\n", saved ? 0 : lost)));
+    const std::string log = File_Text(site_.Home() / "DB.LOG");
+    for (size_t story = DAMAGED; story < crash_.committed + crash_.later; ++story) {
+      EXPECT_THAT(log,
+                  HasSubstr(Format("Story (%u,%zu) lost in an interrupted save", PACK, story)));
+    }
+    Expect_Both(wanted, "");
+    if (HasFailure()) return;
+  }
+}
+
 class Numbered : public Recovering_Open {
  protected:
   Numbered() : Recovering_Open(CRASHES[0], true) {}
@@ -438,7 +496,8 @@ TEST_F(Numbered, TheOpenKeepsEachRecordAsTheServiceStoredIt) {
   const std::vector<Raw_Story> stories = Raw_Database(site_.Main()).Stories(PACK);
   ASSERT_EQ(stories.size(), wanted.size());
   for (size_t story = 0; story < stories.size(); ++story) {
-    EXPECT_TRUE(stories[story] == wanted[story]) << "story " << story << ": " << stories[story].headline;
+    EXPECT_TRUE(stories[story] == wanted[story])
+        << "story " << story << ": " << stories[story].headline;
   }
 }
 
@@ -519,8 +578,8 @@ TEST_P(Cut_Short, APowerCutAnywhereInTheServicesOpen) {
     const size_t cut = cuts[next];
     const Unsynced unsynced = Unsynced_At(trace, cut);
     for (const Loss loss : {Loss::All, Loss::Torn, Loss::But_Marks}) {
-      SCOPED_TRACE(testing::Message() << "cut before " << trace[cut] << ", loss "
-                                      << static_cast<int>(loss));
+      SCOPED_TRACE(testing::Message()
+                   << "cut before " << trace[cut] << ", loss " << static_cast<int>(loss));
       Put_Back(Format("cut%zu", cut));
       for (const Traced_Call& write : unsynced.writes) {
         const fs::path path = write.path;
@@ -544,6 +603,8 @@ std::string Sweep_Name(const testing::TestParamInfo<std::tuple<size_t, size_t>>&
   return std::string(CRASHES.at(std::get<0>(info.param)).name) + "Share" +
          std::to_string(std::get<1>(info.param));
 }
+INSTANTIATE_TEST_SUITE_P(Of, Losing, testing::Range<size_t>(0, SHARES),
+                         [](const auto& param) { return "Share" + std::to_string(param.param); });
 INSTANTIATE_TEST_SUITE_P(Behind, Cut_Short,
                          testing::Combine(testing::Range<size_t>(0, CRASHES.size()),
                                           testing::Range<size_t>(0, SHARES)),
