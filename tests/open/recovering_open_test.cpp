@@ -29,15 +29,23 @@ using testing::IsEmpty;
 constexpr u16 PACK = 1;
 constexpr size_t BEFORE = 30;
 
+// The longest text that storing takes, with a ticker line that ends in CR. Laid out again, the line
+// gains an LF, and so the text that is built for its indexes is longer than storing takes.
+std::string Body_At_The_Limit() {
+  const std::string last = ":TICKER: QABC\r";
+  const std::string line =
+      "Zorbax cocoa rose in the port of Ilheus." + std::string(20, '.') + "\r\n";
+  const size_t room = TEXT_LIMIT - 2 - Expected_Text({.body = last}).size();
+  std::string body;
+  while (body.size() + 2 * line.size() < room) body += line;
+  return body + std::string(room - body.size() - 2, '.') + "\r\n" + last;
+}
+
 // Every shape of text that storing takes, above all those that a text laid out again would not
 // give back: labelled lines in the body, at its start, in its middle and glued to its last line.
 std::vector<Story> Shapes() {
   const std::string body = "Zorbax cocoa rose.\r\nArrivals were 155,221 bags.\r\n";
   const std::string nul{"\0", 1};
-  std::string at_limit = ":TICKER: QABC\r";
-  const std::string line =
-      "Zorbax cocoa rose in the port of Ilheus." + std::string(20, '.') + "\r\n";
-  while (at_limit.size() + line.size() < TEXT_LIMIT - 40) at_limit.insert(0, line);
   STORY_BMS bitmap{};
   Bms_Set(bitmap, 7);
   return {
@@ -57,7 +65,7 @@ std::vector<Story> Shapes() {
       {.body = body, .head = "HEAD" + nul + "LINE\r\n\r\n"},
       {.body = std::string(130, 'z') + " rose", .tickers = "QABC"},
       {.body = std::string(119, 'z') + " :TICKER: QABC rest\r\nMore.\r\n"},
-      {.body = at_limit},
+      {.body = Body_At_The_Limit()},
       {.headline = "LINK STORY: ZORBAX", .seq = NONE, .temporary = true},
       // A link of three, whose first story brings a bitmap and an EM/LNM block; and a later take.
       {.body = ":TICKER: QLNK\r\n" + body,
