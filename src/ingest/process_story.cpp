@@ -28,14 +28,15 @@ namespace {
 constexpr std::string_view INTCKR_LABEL = ":INTCKR:";
 constexpr size_t MAX_INTCKR_LENGTH = 255;
 
-// Empty without Seq_Lines_On. A headline's prefix is the number in it, with the blank behind.
+// Empty without Seq_Lines_On, and for a story stored again, whose text and headline have their
+// number already. A headline's prefix is the number in it, with the blank behind.
 std::array<char, 128> Seq_Line;
 constexpr size_t SEQ_PREFIX_START = 9;
 constexpr size_t SEQ_PREFIX_LENGTH = 6;
 
 void Format_Seq_Line(const STORY_PARTS& parts) {
   Seq_Line[0] = '\0';
-  if (!Seq_Lines_On) return;
+  if (!Seq_Lines_On || Storing_Again) return;
   std::snprintf(Seq_Line.data(), Seq_Line.size(), ":SEQ: %2.80s %05u %s %s\r\n",
                 Feed_Code_Names[Story_Feed_Id].c_str(), parts.seq,
                 parts.priority != 0 ? "Priority" : "", parts.temporary != 0 ? "Temporary" : "");
@@ -99,7 +100,12 @@ bool Fits_Stored(size_t length) {
   return length + 1 + (raw ? sizeof(LZW_BLOCK) : 0) < TEXT_LIMIT;
 }
 
-bool Fits_Text_Limit(const Text_Parts& text) { return Fits_Stored(Text_Length(text)); }
+// A text kept as stored fits as the disk has it; the one built for its words need only fit the
+// buffer.
+bool Fits_Text_Limit(const Text_Parts& text) {
+  const size_t length = Text_Length(text);
+  return Kept_Story_Bytes.empty() ? Fits_Stored(length) : length < STORY_TEXT_BUF_SIZE;
+}
 
 // Indexes the subject and ticker lines, and judges the story's length by what they add.
 int Index_Header_Lines(const Text_Parts& text) {
@@ -156,12 +162,14 @@ int Process_Text(const Text_Parts& text) {
   Append_Story_Body(text.body);
   const std::string_view words = Story_Text();
 
-  // Indexing goes on beside the compression, unless it may add to the ticker line.
+  // Indexing goes on beside the compression, unless it may add to the ticker line. A text that is
+  // kept as stored needs none.
   int rc = Intl_Tickers_On ? Index_Story_Words(words) : DB_OK;
   Append_Closing_Lines(text);
-  Start_Compression(Story_Text(), Packed_Text_Buf);
+  const bool compressing = Kept_Story_Bytes.empty();
+  if (compressing) Start_Compression(Story_Text(), Packed_Text_Buf);
   if (!Intl_Tickers_On) rc = Index_Story_Words(words);
-  Finish_Compression();
+  if (compressing) Finish_Compression();
   return rc;
 }
 
@@ -169,7 +177,7 @@ STORY_RECORD Record_Of(const NEW_STORY_HDR& hdr, const STORY_PARTS& parts) {
   STORY_RECORD record = Blank_Story_Record();
   record.story_time = hdr.story_time;
   record.headline = hdr.headline;
-  if (Seq_Lines_On) {
+  if (Seq_Line[0] != '\0') {
     std::shift_right(record.headline.begin(), record.headline.end(), SEQ_PREFIX_LENGTH);
     std::copy_n(&Seq_Line[SEQ_PREFIX_START], SEQ_PREFIX_LENGTH, record.headline.begin());
   }
@@ -210,7 +218,9 @@ int Store_Story(Const_Bytes stybuf, NEW_STORY_HDR& hdr, STORY_ID prev_take,
                             .minute = hdr.story_time.Minute_Of_Day(),
                             .bitmap = link_bitmap};
   const int link = !Is_Link_Story && prev_take.Is_None() ? Find_Link(take) : NOT_LINKED;
-  const bool has_block = link != NOT_LINKED && link_bitmap != nullptr && Append_Emlnm_Block(stybuf);
+  // A text kept as stored has its EM/LNM block, if any, already.
+  const bool has_block = link != NOT_LINKED && link_bitmap != nullptr &&
+                         (!Kept_Story_Bytes.empty() || Append_Emlnm_Block(stybuf));
 
   STORY_RECORD record = Record_Of(hdr, parts);
   hdr.new_id = take.id;

@@ -26,8 +26,9 @@ bool Is_Storable_Feed(u8 feed);
 
 // Indexes a story and stores it in the current pack, at the place that it leaves in `hdr.new_id`.
 // `stybuf` is a STORY_PARTS followed by the parts. A first take that joins a link brings
-// `link_bitmap` to it, and keeps its EM/LNM parts only if there is such a bitmap. Nothing is
-// allocated.
+// `link_bitmap` to it, and keeps its EM/LNM parts only if there is such a bitmap. While
+// Kept_Story_Bytes is set, those bytes are stored as the story's text, and the text built from
+// `stybuf` serves its indexes alone. Nothing is allocated.
 //
 // A stored story gives 1 if there was room to begin an EM/LNM block, and else 0. A refused one
 // gives DB_PACK_FULL, which calls for a roll-over; DB_OUT_OF_RANGE, for a feed that

@@ -18,6 +18,7 @@
 #include "platform/log.h"
 #include "rollover/pack_save.h"
 #include "storage/files/transfer.h"
+#include "storage/story_store.h"
 #include "storage/tables/cur_area.h"
 #include "storage/tables/perm_area.h"
 #include "storage/tables/users.h"
@@ -167,20 +168,29 @@ STORY_RECORD Described(const STORY_RECORD& record, u16 story) {
   return described;
 }
 
-// Expands the text and lays it out as Process_Story takes it in, with its EM/LNM parts while its
-// link is there to take them. The pack's indexes may be half written here, so the text alone
-// decides whether a label glued into the body's last line begins a section.
-bool Lay_Out(const STORY_RECORD& record, Const_Bytes stored, bool temporary, bool linked,
-             Bytes stybuf, std::vector<char>& text) {
+// A next story that the disk does not hold counts for nothing. The open clears its name on the disk
+// once the pack is stored (Forget_Lost_Stories), and an open that was cut short after that reads
+// the record so: both store the story alike.
+STORY_RECORD Without_Unstored(const Stored_Pack& stored, STORY_RECORD record) {
+  const auto unstored = [&](STORY_ID id) {
+    return id.pack == stored.pack && id.story >= stored.stories;
+  };
+  if (unstored(record.link_refs.next)) record.link_refs.next = NO_STORY;
+  if (unstored(record.take_links.next)) record.take_links.next = NO_STORY;
+  return record;
+}
+
+// Expands the text and lays it out as Process_Story takes it in, for its indexes: the stored bytes
+// are kept as they are. The pack's indexes may be half written here, so the text alone decides
+// whether a label glued into the body's last line begins a section.
+bool Lay_Out(const STORY_RECORD& record, Const_Bytes stored, bool temporary, Bytes stybuf,
+             std::vector<char>& text) {
   const size_t length = Lzw_Text_Length(stored);
   if (length >= text.size() || Lzw_Expand(stored, std::span(text).first(length + 1)) != 0) {
     return false;
   }
   STORY_PARTS parts{};
   parts.head_off = sizeof parts;
-  if (const auto emlnm = Emlnm_Of(Tail_Of(stored)); emlnm && linked) {
-    Carry_Emlnm(*emlnm, parts, stybuf);
-  }
   Store(stybuf, 0, parts);
   return Lay_Out_Stored_Story(record, {text.data(), length}, temporary, stybuf) == DB_OK;
 }
@@ -195,6 +205,18 @@ int Release_Closed_Links() {
   return DB_OK;
 }
 
+// Stores the story with the bytes that the disk holds for its text, not those that its laid-out
+// text would give: the layout moves labelled lines of the body, and a text of another length would
+// move every later one, over texts that the records and header on the disk still name. Kept so,
+// storing the pack again writes each text where it lay.
+int Process_Kept_Story(Const_Bytes stybuf, NEW_STORY_HDR& hdr, STORY_ID prev_take,
+                       const STORY_BMS* link_bitmap, Const_Bytes stored) {
+  Kept_Story_Bytes = stored;
+  const int rc = Process_Story(stybuf, hdr, prev_take, link_bitmap);
+  Kept_Story_Bytes = {};
+  return rc;
+}
+
 struct Work_Buffers {
   std::vector<u8> stybuf;
   std::vector<char> text;
@@ -202,7 +224,7 @@ struct Work_Buffers {
 
 // Whether the story is in the pack again, under its number, as it was stored.
 bool Store_Again(const Stored_Pack& stored, u16 story, Work_Buffers& work) {
-  const STORY_RECORD& record = stored.records[story];
+  const STORY_RECORD record = Without_Unstored(stored, stored.records[story]);
   const std::optional<Const_Bytes> text = Stored_Text(stored, story);
   if (!text || !Fits(stored, story, record)) return false;
   // A story that brought its link a bitmap was stored with an EM/LNM block.
@@ -214,14 +236,13 @@ bool Store_Again(const Stored_Pack& stored, u16 story, Work_Buffers& work) {
   // which always is; and it was live.
   const bool temporary = stored.Is_Later(story) ? Is_Generated_Link_Story(record, true)
                                                 : Bms_Test(stored.hdr.tempbms, story);
-  if (!Lay_Out(Described(record, story), *text, temporary, bitmap != nullptr, work.stybuf,
-               work.text)) {
+  if (!Lay_Out(Described(record, story), *text, temporary, work.stybuf, work.text)) {
     return false;
   }
   NEW_STORY_HDR hdr = Stored_Story_Header(record);
   // A link's story was stored as one: its words are not indexed, and it joins no link.
   Is_Link_Story = Is_Generated_Link_Story(record, temporary);
-  const int rc = Process_Story(work.stybuf, hdr, record.take_links.prev, bitmap);
+  const int rc = Process_Kept_Story(work.stybuf, hdr, record.take_links.prev, bitmap, *text);
   if (rc < 0 || hdr.new_id != STORY_ID{stored.pack, story}) return false;
   if (!stored.Is_Later(story) && !Bms_Test(stored.hdr.livebms, story)) {
     Bms_Clear(CURPACK.cur_hdr->livebms, story);
@@ -276,8 +297,18 @@ int Read_Newest_Time(u16 pack, u32& time) {
   return DB_OK;
 }
 
+// Once Main's pack is marked complete no open stores it again, so what storing it again gave the
+// Backup, the texts still in the cache as well, is on the Backup's disk before Main's save begins.
+int Settle_Backup() {
+  if (!Backup_On) return DB_OK;
+  if (const int rc = Main_Result(Flush_Text_Buffer(Save_Kind::Shared))) return rc;
+  std::ignore = Sync_Copy(Copy::Backup);  // a failure of the Backup's costs Main nothing
+  return DB_OK;
+}
+
 int Save_Recovered() {
-  const int rc = Main_Result(Save_Pack());
+  int rc = Settle_Backup();
+  if (rc == DB_OK) rc = Main_Result(Save_Pack());
   return rc == DB_OK ? DB_OK : Fail(rc);
 }
 

@@ -1,9 +1,10 @@
 // What the open does for a save that was cut short. The tables that a save writes may then be half
 // old and half new, but each story's record and text were written once, and stay as they were
 // written. So the pack is started afresh, as before, and its stories are stored again from their
-// records and texts, in their order and under their numbers, as storing first stored them. The
-// stories that quick saves wrote behind the last full save are stored again so too, on top of the
-// pack that it left.
+// records and texts, in their order and under their numbers, as storing first stored them, each
+// text as the disk holds it and where it holds it: an open that is cut short and run again does
+// the same. The stories that quick saves wrote behind the last full save are stored again so too,
+// on top of the pack that it left.
 #pragma once
 
 #include "format/records/pack_hdr.h"

@@ -60,7 +60,7 @@ void Reset_Text_Cache() {
 }
 
 int Save_Story_Text(Save_Kind kind) {
-  const Const_Bytes stored = Pack_Story();
+  const Const_Bytes stored = Kept_Story_Bytes.empty() ? Pack_Story() : Kept_Story_Bytes;
   if (stored.size() >= TEXT_LIMIT) return DB_TOO_LONG;
   if (CURPACK.cur_hdr->txtsize + stored.size() >= TEXT_AREA_SIZE) return DB_PACK_FULL;
 

@@ -16,6 +16,10 @@ inline std::vector<char> Story_Text_Buf;
 inline u16 Story_Text_Len = 0;
 // Its text compressed, as text_job.h leaves it for Save_Story_Text.
 inline std::vector<u8> Packed_Text_Buf;
+// Not empty while a story is stored again where the disk has it already: its stored bytes, LZW
+// block and EM/LNM block, which Save_Story_Text then keeps in place of the text built for it.
+// Stored so, each text of the pack goes where it lay, and never over one that is still to come.
+inline Const_Bytes Kept_Story_Bytes;
 
 // Gives DB_FAILED with db_errno set.
 [[nodiscard]] int Alloc_Text_Buffers();

@@ -95,19 +95,6 @@ std::vector<Story> With_Open_Link(std::vector<Story> stories, size_t committed) 
   return stories;
 }
 
-// The EM/LNM block of a story stored again keeps its parts, but copies a part table of the new
-// layout.
-constexpr size_t EMLNM_HEAD = 90;
-
-bool Same_Story(Raw_Story story, Raw_Story wanted) {
-  if (story.tail.size() != wanted.tail.size()) return false;
-  if (story.tail.size() > EMLNM_HEAD) {
-    story.tail.erase(0, EMLNM_HEAD);
-    wanted.tail.erase(0, EMLNM_HEAD);
-  }
-  return story == wanted;
-}
-
 // Of a story that only a quick save wrote, the disk has no word of whether it was temporary; and
 // the links that closed after it have not been released.
 Raw_Story As_Quick_Saved(Raw_Story story) {
@@ -122,8 +109,8 @@ void Expect_Same(std::span<const Raw_Story> stories, std::span<const Raw_Story> 
   ASSERT_EQ(stories.size(), wanted.size());
   for (size_t story = 0; story < stories.size(); ++story) {
     const bool whole = story < committed;
-    EXPECT_TRUE(whole ? Same_Story(stories[story], wanted[story])
-                      : Same_Story(As_Quick_Saved(stories[story]), As_Quick_Saved(wanted[story])))
+    EXPECT_TRUE(whole ? stories[story] == wanted[story]
+                      : As_Quick_Saved(stories[story]) == As_Quick_Saved(wanted[story]))
         << "story " << story << ", " << wanted[story].headline;
   }
 }
