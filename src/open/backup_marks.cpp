@@ -1,5 +1,6 @@
 #include "open/backup_marks.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "platform/log.h"
@@ -35,12 +36,16 @@ std::optional<u16> Closed_Behind(const RING_POSITION& ring, PACK_HDR& own) {
   return closed;
 }
 
+bool Read_Backup_Headers(std::vector<PACK_HDR>& own) {
+  return Allocating([&] { own.resize(npacks); }) == DB_OK &&
+         Read_Backup_Region(All_Headers(npacks), Bytes_Of(own)) == DB_OK;
+}
+
 std::optional<u16> Read_Backup_Marks() {
   std::vector<PACK_HDR> own;
   RING_POSITION ring{};
-  const bool read = Allocating([&] { own.resize(npacks); }) == DB_OK &&
-                    Read_Backup_Region(All_Headers(npacks), Bytes_Of(own)) == DB_OK &&
-                    Read_Backup_Region(RING_POSITION_PLACE, Bytes_Of(ring)) == DB_OK;
+  const bool read =
+      Read_Backup_Headers(own) && Read_Backup_Region(RING_POSITION_PLACE, Bytes_Of(ring)) == DB_OK;
   if (!read) Log_Error("The Backup's headers or its ring cannot be read.");
   const std::optional<u16> closed =
       read ? Closed_Behind(ring, own[Pack_Before(CURPACK.cur_packid)]) : std::nullopt;
@@ -59,6 +64,13 @@ std::optional<u16> Read_Backup_Marks() {
 }
 
 }  // namespace
+
+bool Backup_Left_Marked() {
+  std::vector<PACK_HDR> own;
+  return Read_Backup_Headers(own) && std::ranges::any_of(own, [](const PACK_HDR& hdr) {
+           return hdr.state != PACK_COMPLETE && !Is_Disowned(hdr);
+         });
+}
 
 void Start_Mirror() {
   const std::optional<u16> closed = Read_Backup_Marks();

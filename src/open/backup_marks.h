@@ -11,4 +11,8 @@ namespace karvelon {
 // unfinished. A failure of the Backup's fails no open; it disowns, or stops the mirror.
 void Start_Mirror();
 
+// Whether the Backup holds a pack that is marked but still claims its stories, as a service that
+// did not stop in order leaves it: its next start and stop would finish it.
+[[nodiscard]] bool Backup_Left_Marked();
+
 }  // namespace karvelon

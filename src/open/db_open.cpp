@@ -129,12 +129,14 @@ int Start_Service() {
 }
 
 // Without the service nothing is mirrored, so that the Backup changes only as the program means it
-// to. Only a clean-up about to begin first finishes a save that a crash cut short, as the service
-// would, mirror and all; and then saves the pack for sole use, as the service does when it stops,
-// since the clean-up reads it from the Backup.
+// to. Only a clean-up about to begin first finishes what a crash left, as the service's next start
+// and stop would, mirror and all: a save cut short, or the Backup's marks of a service, or of a
+// clean-up's start, that never got to its last save. It then saves the pack for sole use, since
+// the clean-up reads it from the Backup.
 int Start_Alone(bool recover) {
   bool found = false;
   int rc = recover ? Find_Interrupted_Save(found) : DB_OK;
+  if (rc == DB_OK && recover && !found) found = Backup_On && Backup_Left_Marked();
   if (rc == DB_OK && found) {
     rc = Finish_Interrupted_Save();
     if (rc == DB_OK) rc = Main_Result(Save_Pack(Save_Kind::Sole_Use));

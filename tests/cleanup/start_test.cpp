@@ -57,9 +57,6 @@ TEST(Start, AnUnfitBackupIsRefusedBeforeAnythingChanges) {
          fs::create_directory(site.Backup() / "time.idx");
        }},
       {"short", -4, [](const Site& site) { fs::resize_file(site.Backup() / "np1", 8888321); }},
-      {"unfinished", -4, poke(Header_Slot(1), offsetof(PACK_HDR, state), PACK_BEING_SAVED),
-       "ERROR: the Backup lacks stories of pack 1: the service did not stop in order: start it "
-       "once and stop it, then ask again"},
       {"behind, outside the range", -4, poke(Header_Slot(0), offsetof(PACK_HDR, stor), u16{1}),
        "ERROR: the Backup lacks stories of pack 0: copy the Main database over it with twinnex"},
       {"header out of bounds", -4, poke(Header_Slot(1), offsetof(PACK_HDR, nseg), u16{97})},
@@ -190,6 +187,36 @@ TEST(Start, ABackupThatHoldsAStoryOtherwiseThanMainIsRefusedBeforeAnythingChange
         }
       }
     }
+  }
+}
+
+// A service that never stopped in order leaves the Backup's packs marked as its start marked them.
+// The start finishes them, as the service's own next start and stop would: the current pack is
+// saved whole, and a closed one, which the service no longer holds for the Backup, is disowned.
+TEST(Start, FinishesTheBackupThatAServiceLeftMarked) {
+  Site clean(Two_Packs);
+  clean.Request_From(1);
+  clean.Clean_Up();
+  const std::vector<Raw_Story> wanted = clean.Stories();
+
+  for (const u16 pack : {1, 0}) {
+    SCOPED_TRACE(pack);
+    Site site(Two_Packs);
+    site.Request_From(1);
+    site.Poke_Backup(Header_Slot(pack), offsetof(PACK_HDR, state), PACK_BEING_SAVED);
+    const std::vector<Raw_Story> before = site.Stories();
+    if (pack == 1) {
+      site.Clean_Up();
+      EXPECT_EQ(site.Stories(), wanted);
+      EXPECT_EQ(Raw_Database(site.Backup()).Stories(), wanted);
+    } else {
+      EXPECT_EQ(site.Run().status, 1);
+      EXPECT_THAT(site.Log(), Contains("ERROR: the Backup lacks stories of pack 0: copy the Main "
+                                       "database over it with twinnex"));
+      EXPECT_EQ(site.Stories(), before);
+      EXPECT_FALSE(Status_In(site.Main()));
+    }
+    EXPECT_THAT(Check(site.Main()), IsEmpty());
   }
 }
 

@@ -332,22 +332,15 @@ TEST_P(Cut_Short, AKillAnywhereInTheServicesOpen) {
 }
 
 // Killed once Main's pack was saved but before the Backup's was, the open leaves the Backup's
-// behind, as a service that never stopped in order would. The next start cannot tell the two
-// apart, and refuses the Backup with the remedy; Main keeps every story meanwhile. Follows the
-// remedy, if one was given.
+// marked, as a service that never stopped in order would, and the next start finishes it. A start
+// killed elsewhere may cost the Backup the pack: it is refused, and Main keeps every story
+// meanwhile. Follows the remedy, if one was given.
 bool Follow_Remedy(const std::string& output, const Installation& site) {
   if (output.find("the Backup lacks stories of pack") == std::string::npos) return false;
-  if (output.find("start it once and stop it") != std::string::npos) {
-    In_Own_Process([] {
-      Open_Database(Opening::Service);
-      ASSERT_EQ(Save_Pack(Save_Kind::Sole_Use), 0);
-    });
-  } else {
-    EXPECT_THAT(output, HasSubstr("copy the Main database over it with twinnex"));
-    const Run_Result copy =
-        Run_Program(TWINNEX, {.args = {site.Main().string(), site.Backup().string()}});
-    EXPECT_EQ(copy.status, 0) << copy.output;
-  }
+  EXPECT_THAT(output, HasSubstr("copy the Main database over it with twinnex"));
+  const Run_Result copy =
+      Run_Program(TWINNEX, {.args = {site.Main().string(), site.Backup().string()}});
+  EXPECT_EQ(copy.status, 0) << copy.output;
   Put_Status(site.Main(), Whole_Ring_Request(site.Main()));
   return true;
 }

@@ -749,21 +749,18 @@ TEST_P(After_A_Crash, TheCleanUpKeepsEveryStoryThatTheOpenKeeps) {
     Put_Back("killed");
     const Cleaned_Up straight = Clean_Up();
 
-    ASSERT_TRUE(straight.Refused() || !opened.Refused());
-    if (straight.Refused()) {
-      EXPECT_THAT(straight.output, HasSubstr("start it once and stop it, then ask again"));
-      EXPECT_TRUE(straight.main == kept) << "Main lost stories";
-      EXPECT_TRUE(!opened.Refused() || opened.main == kept) << "Main lost stories";
-    } else {
-      EXPECT_EQ(opened.examined, kept.size());
-      EXPECT_EQ(straight.examined, kept.size());
-      EXPECT_TRUE(straight.main == opened.main) << "the clean-ups differ";
-      EXPECT_TRUE(straight.backup == straight.main && opened.backup == opened.main)
-          << "the Backup differs from Main";
-      // The stories that only a quick save wrote come back without their links.
-      if (index > stories_written && which != QUICK_SAVE) {
-        EXPECT_TRUE(straight.main == clean.main) << "the clean run's clean-up differs";
-      }
+    // Straight after the kill, the start finishes the Backup's marks as the service's start and
+    // stop would.
+    ASSERT_FALSE(straight.Refused()) << straight.output;
+    ASSERT_FALSE(opened.Refused()) << opened.output;
+    EXPECT_EQ(opened.examined, kept.size());
+    EXPECT_EQ(straight.examined, kept.size());
+    EXPECT_TRUE(straight.main == opened.main) << "the clean-ups differ";
+    EXPECT_TRUE(straight.backup == straight.main && opened.backup == opened.main)
+        << "the Backup differs from Main";
+    // The stories that only a quick save wrote come back without their links.
+    if (index > stories_written && which != QUICK_SAVE) {
+      EXPECT_TRUE(straight.main == clean.main) << "the clean run's clean-up differs";
     }
     if (HasFailure()) return;
   }
