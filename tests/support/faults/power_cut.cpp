@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -97,25 +96,31 @@ void Power_Cuts::Add_Variants(size_t before, std::vector<Power_Cut>& cuts) const
 
 std::vector<Power_Cut> Power_Cuts::All(size_t first) const {
   std::vector<Power_Cut> found;
-  for (size_t index = std::max<size_t>(first, 1); index <= trace_.size(); ++index) {
-    const bool run_of_syncs = index == trace_.size() || (trace_[index].call == Call::Sync &&
-                                                         trace_[index - 1].call != Call::Sync);
-    if (run_of_syncs) Add_Variants(index, found);
+  for (size_t index = first; index <= trace_.size(); ++index) {
+    if (index == trace_.size() || trace_[index].call == Call::Sync) Add_Variants(index, found);
   }
-  std::set<std::map<std::string, File_Cut>> seen;
+  std::map<std::map<std::string, File_Cut>, size_t> seen;
   std::vector<Power_Cut> cuts;
   for (Power_Cut& cut : found) {
-    if (seen.insert(cut.files).second) cuts.push_back(std::move(cut));
+    const auto [entry, first_seen] = seen.try_emplace(cut.files, cuts.size());
+    if (first_seen) {
+      cuts.push_back(std::move(cut));
+    } else {
+      cuts[entry->second].whole = cuts[entry->second].whole || cut.whole;
+    }
   }
   return cuts;
 }
 
-std::vector<Power_Cut> Power_Cuts::Sample(size_t count, size_t first) const {
-  const std::vector<Power_Cut> all = All(first);
+std::vector<Power_Cut> Power_Cuts::Sample(
+    size_t count, const std::function<bool(const Power_Cut&)>& always) const {
+  const std::vector<Power_Cut> all = All();
   if (all.size() <= count) return all;
   std::vector<Power_Cut> sample;
   std::vector<Power_Cut> parts;
-  for (const Power_Cut& cut : all) (cut.whole ? sample : parts).push_back(cut);
+  for (const Power_Cut& cut : all) {
+    (cut.whole || (always && always(cut)) ? sample : parts).push_back(cut);
+  }
   const size_t more = count > sample.size() ? count - sample.size() : 0;
   for (size_t i = 0; i < more && !parts.empty(); ++i) {
     sample.push_back(parts[more == 1 ? 0 : i * (parts.size() - 1) / (more - 1)]);

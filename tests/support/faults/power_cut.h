@@ -9,6 +9,7 @@
 //   for (const Power_Cut& cut : cuts.Sample(200)) { cuts.Rebuild(cut); ... }
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -46,16 +47,17 @@ class Power_Cuts {
  public:
   Power_Cuts(Call_Trace trace, std::vector<Watched_Dir> dirs);
 
-  // Every state that a cut before one of the calls from `first` on can leave, each once: at the
-  // start of each run of syncs, all files as they were synced, or with all they were given; and
-  // each file in turn with any part of its writes since its last sync, the others either way.
+  // Every state that a cut before one of the calls from `first` on can leave, each once: before
+  // each sync, all files as they were synced, or with all they were given; and each file in turn
+  // with any part of its writes since its last sync, the others either way.
   std::vector<Power_Cut> All(size_t first = 0) const;
-  // As many of them as `count`, spread evenly, and always those where every file keeps all or
-  // none of its unsynced writes.
-  std::vector<Power_Cut> Sample(size_t count, size_t first = 0) const;
+  // As many of them as `count`, spread evenly; and always those where every file keeps all or
+  // none of its unsynced writes, and those that `always` names.
+  std::vector<Power_Cut> Sample(size_t count,
+                                const std::function<bool(const Power_Cut&)>& always = {}) const;
 
-  // What a cut before that call leaves for sure: each file as it was last synced.
-  Power_Cut Synced(size_t before) const { return Synced_At(before, false); }
+  // The disk as the trace left it, every write kept.
+  Power_Cut Everything() const { return Synced_At(trace_.size(), true); }
 
   // Puts the watched directories back as they were, and then what the cut kept.
   void Rebuild(const Power_Cut& cut) const;
