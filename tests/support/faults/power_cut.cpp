@@ -45,8 +45,9 @@ Power_Cuts::Power_Cuts(Call_Trace trace, std::vector<Watched_Dir> dirs)
     : trace_(std::move(trace)), dirs_(std::move(dirs)) {
   for (size_t index = 0; index < trace_.size(); ++index) {
     const Traced_Call& call = trace_[index];
-    const bool watched = std::ranges::any_of(
-        dirs_, [&](const Watched_Dir& dir) { return fs::path(call.path).parent_path() == dir.dir; });
+    const bool watched = std::ranges::any_of(dirs_, [&](const Watched_Dir& dir) {
+      return fs::path(call.path).parent_path() == dir.dir;
+    });
     if (!watched) continue;
     if (call.call == Call::Write && !call.bytes.empty()) files_[call.path].writes.push_back(index);
     if (call.call == Call::Sync) files_[call.path].syncs.push_back(index);

@@ -30,9 +30,9 @@ struct File_Cut {
 };
 
 struct Power_Cut {
-  size_t before;                           // the call of the trace that the power did not see
-  std::map<std::string, File_Cut> files;   // by path; a file not named keeps no write
-  bool whole = false;  // every file keeps all of its unsynced writes, or none
+  size_t before;                          // the call of the trace that the power did not see
+  std::map<std::string, File_Cut> files;  // by path; a file not named keeps no write
+  bool whole = false;                     // every file keeps all of its unsynced writes, or none
   std::string Describe(const Call_Trace& trace) const;
   bool operator==(const Power_Cut& other) const { return files == other.files; }
 };
