@@ -59,9 +59,7 @@ int Move_Ring(Copy copy) {
 }
 
 // The header of a pack that a roll-over has converted, before the ring moves on. Main's ring's sync
-// brings it to the disk, and an open that finds the ring moved takes it for complete. It is written
-// whole: it changes only counts of the converted tables over the mark of being saved, none that
-// an open storing the pack again reads, so a cut in it leaves either for the same stories.
+// brings it to the disk, and an open that finds the ring moved takes it for complete.
 int Mark_Closed(u16 pack, Copy copy) {
   Pack_Hdrs[pack].state = PACK_CLOSED;
   return Write_Region(Header_Slot(pack), Bytes_Of(Pack_Hdrs[pack]), copy);
