@@ -13,12 +13,18 @@ namespace karvelon {
 namespace {
 
 // Besides the packs that it has disowned itself, the Backup lacks a closed pack that it does not
-// hold as Main does, since a save's mark may have missed it.
+// hold as Main does, since a save's mark may have missed it. Of one that Main holds empty it lacks
+// nothing: a cut in a roll-over may leave emptied only Main's header of the pack that the ring
+// enters, and the next save of all headers empties the Backup's too.
+//
+// Its header of the current pack may name fewer stories than Main's, since a save for the service
+// leaves it alone. But Main's mark of a save is written only once the Backup's disk holds the
+// texts and records that it covers (Mark_Complete), so the Backup lacks the current pack only
+// where it disowned it.
 bool Lacks(u16 pack, const PACK_HDR& own) {
   const PACK_HDR& main = Pack_Hdrs[pack];
   if (Is_Disowned(own) || pack == CURPACK.cur_packid) return Is_Disowned(own);
-  return main.Holds_Stories() != own.Holds_Stories() ||
-         (main.Holds_Stories() && own.stor != main.stor);
+  return main.Holds_Stories() && (!own.Holds_Stories() || own.stor != main.stor);
 }
 
 // A roll-over whose Backup's part a kill cut short, after the Backup's header of the closed pack
@@ -80,9 +86,7 @@ void Start_Mirror() {
   // An empty pack claims nothing, and needs no mark.
   PACK_HDR marked = Backup_Header(pack);
   if (marked.stor != 0) marked.state = PACK_BEING_SAVED;
-  if (Write_Region(Header_Slot(pack), Bytes_Of(marked), Copies::Backup) == DB_OK) {
-    std::ignore = Sync_Copy(Copy::Backup);
-  }
+  if (Backup_On) std::ignore = Write_Header(pack, marked, Copy::Backup);
 }
 
 }  // namespace karvelon

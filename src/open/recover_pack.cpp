@@ -49,7 +49,7 @@ struct Stored_Pack {
   u16 first = 0;    // the first story to be stored again; those before it are in memory
   u16 stories = 0;  // of the header, and those that the table names behind them
   std::vector<u16> offsets;
-  std::vector<u32> later_texts;  // where the text of each later story begins, then where they end
+  std::vector<u32> text_starts;  // where the text of each story begins, then where the last ends
   std::vector<STORY_RECORD> records;
   std::vector<u8> texts;
   u32 not_before = 0;  // the time of the newest story in the pack before
@@ -64,14 +64,16 @@ u16 Named_Stories(std::span<const u16> offsets) {
   return static_cast<u16>(std::prev(offsets.rend()) - set);
 }
 
-// The texts of the later stories follow those of the header, each as long as its offsets say; the
-// difference wraps just as the offsets do where a story runs on into the next segment.
-void Place_Later_Texts(Stored_Pack& stored) {
-  u32 end = stored.hdr.txtsize;
-  stored.later_texts.push_back(end);
-  for (u16 story = stored.hdr.stor; story < stored.stories; ++story) {
+// The texts lie back to back from the start of the area, each as long as its offsets say; the
+// difference wraps just as the offsets do where a story runs on into the next segment. So the
+// header's segments and text size are not needed, which a cut in its write may have left as the
+// save before had them.
+void Place_Texts(Stored_Pack& stored) {
+  u32 end = 0;
+  stored.text_starts.push_back(end);
+  for (u16 story = 0; story < stored.stories; ++story) {
     end += static_cast<u16>(stored.offsets[story + 1] - stored.offsets[story]);
-    stored.later_texts.push_back(end);
+    stored.text_starts.push_back(end);
   }
 }
 
@@ -88,9 +90,9 @@ int Read_Stored_Pack(Stored_Pack& stored) {
   if (const int rc = Count_Stored_Stories(stored)) return rc;
   if (stored.stories == stored.first) return DB_OK;
   if (const int rc = Allocating([&] {
-        Place_Later_Texts(stored);
+        Place_Texts(stored);
         stored.records.resize(stored.stories);
-        stored.texts.resize(std::min(stored.later_texts.back(), TEXT_AREA_SIZE));
+        stored.texts.resize(std::min(stored.text_starts.back(), TEXT_AREA_SIZE));
       })) {
     return rc;
   }
@@ -106,24 +108,21 @@ int Read_Stored_Pack(Stored_Pack& stored) {
   return DB_OK;
 }
 
-// Where a story's text lies: as the header has it, or behind the text of the story before.
-std::optional<Text_Extent> Extent_Of(const Stored_Pack& stored, u16 story) {
-  const u16 offset = stored.offsets[story];
-  const u16 next_offset = stored.offsets[story + 1];
-  if (!stored.Is_Later(story)) return Locate_Text(stored.hdr, story, offset, next_offset);
-  return Text_Extent{stored.later_texts[story - stored.hdr.stor],
-                     static_cast<u16>(next_offset - offset)};
+// Where a story's text lies: behind the text of the story before.
+Text_Extent Extent_Of(const Stored_Pack& stored, u16 story) {
+  return {stored.text_starts[story],
+          static_cast<u16>(stored.offsets[story + 1] - stored.offsets[story])};
 }
 
 // The stored form of a story's text, if it lies within the texts read and is sound: its LZW block,
 // and perhaps an EM/LNM block.
 std::optional<Const_Bytes> Stored_Text(const Stored_Pack& stored, u16 story) {
-  const auto extent = Extent_Of(stored, story);
-  if (!extent || extent->length <= sizeof(LZW_BLOCK) || extent->length >= TEXT_LIMIT ||
-      extent->position + extent->length > stored.texts.size()) {
+  const Text_Extent extent = Extent_Of(stored, story);
+  if (extent.length <= sizeof(LZW_BLOCK) || extent.length >= TEXT_LIMIT ||
+      extent.position + extent.length > stored.texts.size()) {
     return std::nullopt;
   }
-  const Const_Bytes bytes = Bytes_Of(stored.texts).subspan(extent->position, extent->length);
+  const Const_Bytes bytes = Bytes_Of(stored.texts).subspan(extent.position, extent.length);
   if (!Has_Sound_Text_Block(bytes)) return std::nullopt;
   const Const_Bytes tail = Tail_Of(bytes);
   if (!tail.empty() && !Emlnm_Of(tail)) return std::nullopt;

@@ -32,22 +32,15 @@ int Write_Durably(Region region, Const_Bytes bytes, Copy copy) {
   return Sync_Copy(copy);
 }
 
-// What a mark covers reaches the disk before the mark.
+// What a mark covers reaches the disk before the mark. Main's mark covers the Backup's part of the
+// save as well: an open takes the texts and records that the Backup's disk holds of the current
+// pack for those of Main's count, so they are on that disk first. A failure there disowns the pack
+// on the Backup, and costs Main nothing.
 int Mark_Complete(u16 pack, Copy copy) {
+  if (copy != Copy::Backup) std::ignore = Sync_Copy(Copy::Backup);
   if (const int rc = Sync_Copy(copy)) return rc;
   Pack_Hdrs[pack].state = PACK_COMPLETE;
   return Write_Mark(pack, copy);
-}
-
-int Mark_All_Headers(Copy copy) {
-  if (copy != Copy::Backup || !Backup_Lacks_Any()) {
-    return Write_Durably(All_Headers(npacks), Bytes_Of(Pack_Hdrs, npacks), copy);
-  }
-  for (u16 pack = 0; pack < npacks; ++pack) {
-    const PACK_HDR hdr = Backup_Header(pack);
-    if (const int rc = Write_Region(Header_Slot(pack), Bytes_Of(hdr), copy)) return rc;
-  }
-  return Sync_Copy(copy);
 }
 
 int Write_Ring(Copy copy) {
@@ -65,7 +58,7 @@ int Move_Ring(Copy copy) {
   return Write_Ring(copy);
 }
 
-// The header of a pack that a roll-over has converted, before the ring moves on. The ring's sync
+// The header of a pack that a roll-over has converted, before the ring moves on. Main's ring's sync
 // brings it to the disk, and an open that finds the ring moved takes it for complete.
 int Mark_Closed(u16 pack, Copy copy) {
   Pack_Hdrs[pack].state = PACK_CLOSED;
@@ -94,8 +87,11 @@ void Empty_Backup_Pack() {
 void Settle_Backup_Pack(std::optional<u16> closed) {
   if (closed) std::ignore = Close_Backup_Np();
   const bool synced = Sync_Copy(Copy::Backup) == DB_OK;
-  if (closed && synced && !Backup_Is_Behind() && !Backup_Ring_Behind) {
-    std::ignore = Mark_Closed(*closed, Copy::Backup);
+  // On the Backup's disk before Main's ring moves, or a cut between them leaves the Backup a pack
+  // that it holds whole but that no open can finish.
+  if (closed && synced && !Backup_Is_Behind() && !Backup_Ring_Behind &&
+      Mark_Closed(*closed, Copy::Backup) == DB_OK) {
+    std::ignore = Sync_Copy(Copy::Backup);
   }
 }
 
@@ -166,10 +162,10 @@ int Save_Pack(Save_Kind kind) {
   if (!CURPACK.cur_hdr->Holds_Stories()) return Save_Empty_Pack(kind, std::nullopt);
 
   if (const int rc = Save_Tables_Under_Mark(kind)) return rc;
-  if (const int rc = Mark_All_Headers(Main_Copy(kind))) return rc;
+  if (const int rc = Write_All_Marks(Main_Copy(kind))) return rc;
   if (!Mirrors_Tables(kind) || Backup_Is_Behind() || Backup_Ring_Behind) return DB_OK;
   if (Told_If_Unmirrored(HEADER_NP, Mark_Complete(CURPACK.cur_packid, Copy::Backup)) == DB_OK) {
-    std::ignore = Told_If_Unmirrored(HEADER_NP, Mark_All_Headers(Copy::Backup));
+    std::ignore = Told_If_Unmirrored(HEADER_NP, Write_All_Marks(Copy::Backup));
   }
   return DB_OK;
 }

@@ -166,10 +166,11 @@ TEST_F(Open, OnlyTheServiceMarksTheBackup) {
   EXPECT_THAT(Changed_Ranges("main/header.np", "backup/header.np"),
               ::testing::ElementsAre(Byte_Range{CUR_HEADER, CUR_HEADER + 1}));
   const std::string marked = File_Text("backup/header.np");
-  // The open measures each file of the Backup first, then reads its headers, and then mirrors.
+  // The open measures each file of the Backup first, then reads its headers, and then mirrors,
+  // reading each header before it writes it.
   for (const Fault& fault :
        {Fault{Call::Open, "backup/np2", 2}, Fault{Call::Write, "backup/header.np"},
-        Fault{Call::Close, "backup/header.np", 3}}) {
+        Fault{Call::Close, "backup/header.np", 4}}) {
     SCOPED_TRACE(testing::PrintToString(fault.call) + " " + fault.file);
     Put_File("backup/header.np", marked);
     {
@@ -195,6 +196,30 @@ TEST_F(Open, KeepsAClosedPackThatTheBackupHoldsUnfinished) {
   EXPECT_EQ(Peek<u16>("backup/header.np", 0x0A), 0) << "stories claimed";
   EXPECT_EQ(Peek<u8>("backup/header.np", HEADER), PACK_COMPLETE);
   EXPECT_EQ(Peek<u8>("backup/header.np", CUR_HEADER), PACK_COMPLETE);
+}
+
+// A roll-over that a kill cut short once the Backup's header of the closed pack said it closed, but
+// before the Backup's ring moved. The open finishes the Backup's part only where that header holds
+// Main's count: a Backup that holds fewer stories of the closed pack lacks it, and keeps its ring.
+TEST_F(Open, FinishesTheBackupsRollOverOnlyOverThePackThatItHoldsWhole) {
+  In_Own_Process([] {
+    Open_Database(Opening::Service);
+    Roll_Over();
+  });
+  const std::string backup = box.Dir() / "rolled";
+  Copy_Directory(site.Backup(), backup);
+  for (const u16 count : {50, 49}) {
+    SCOPED_TRACE(count);
+    Copy_Directory(backup, site.Backup());
+    Poke<u16>("backup/curperm.np", 0, 2);
+    Poke<u8>("backup/header.np", CUR_HEADER, PACK_CLOSED);
+    Poke<u16>("backup/header.np", CUR_HEADER + 0x0A, count);
+    In_Own_Process([] { Open_Database(Opening::Service); });
+    const bool whole = count == 50;
+    EXPECT_EQ(Peek<u16>("backup/curperm.np", 0), whole ? 3 : 2) << "the Backup's ring";
+    EXPECT_EQ(Peek<u8>("backup/header.np", CUR_HEADER), whole ? PACK_COMPLETE : PACK_BEING_SAVED);
+    EXPECT_EQ(Peek<u16>("backup/header.np", CUR_HEADER + 0x0A), whole ? 50 : 0);
+  }
 }
 
 // Once a clean-up has begun, one database is half rebuilt or half copied, and the repair needs the

@@ -35,6 +35,7 @@ using testing::Not;
 // A ring of three: pack 0 closed, and pack 1 current with stories that a full save committed.
 constexpr u16 PACK = 1;
 constexpr size_t BEFORE = 30;
+constexpr u64 COUNT_AT = PACK * sizeof(PACK_HDR) + offsetof(PACK_HDR, stor);
 
 struct Pack_Size {
   size_t committed;
@@ -194,8 +195,8 @@ class Interrupted : public testing::Test {
     return writes;
   }
 
-  // The first write of the pack's mark, from which on an open knows of all the stories; and the
-  // last write to the stories' file, from which on they are all on the disk.
+  // The write of the pack's mark that gives it the new count, from which on an open knows of all
+  // the stories; and the last write to the stories' file, from which on they are all on the disk.
   std::pair<size_t, size_t> Milestones() const {
     const std::string np = "main/np" + std::to_string(PACK % 4);
     size_t mark = 0;
@@ -203,7 +204,8 @@ class Interrupted : public testing::Test {
     for (size_t index = *operation_begins_; index < clean_trace_.size(); ++index) {
       const Traced_Call& call = clean_trace_[index];
       if (call.call != Call::Write) continue;
-      if (mark == 0 && call.Is_On("main/header.np") && call.offset == PACK * sizeof(PACK_HDR)) {
+      if (mark == 0 && call.Is_On("main/header.np") && call.offset <= COUNT_AT &&
+          call.offset + call.size > COUNT_AT && call.size < 2 * sizeof(PACK_HDR)) {
         mark = index;
       }
       if (call.Is_On(np)) stories = index;
@@ -351,7 +353,9 @@ TEST_P(Every_Write, APowerCutCostsNoCommittedStory) {
         Patch_File(file, write.offset + from,
                    File_Text(synced, write.offset + from, write.size - from));
       }
-      const bool marked = Peek<u8>(site_.Main() / "header.np", PACK * sizeof(PACK_HDR)) != 0;
+      const fs::path headers = site_.Main() / "header.np";
+      const bool marked = Peek<u8>(headers, PACK * sizeof(PACK_HDR)) != 0 &&
+                          Peek<u16>(headers, COUNT_AT) == committed_ + later_;
       Open_As_The_Service();
       Expect_Kept(marked, false);
       if (HasFailure()) return;

@@ -35,6 +35,7 @@ struct Copy_On_Disk {
   std::map<std::string, Marks> unsynced;  // by file; None stands for any other write
   Marks written;
   bool told_of_unsynced_mark = false;  // once is enough
+  bool counted = false;                // the mark of being saved has its count on the disk
 
   std::vector<std::string> Unsynced_Besides(const Marks& allowed) const {
     std::vector<std::string> files;
@@ -52,21 +53,27 @@ struct Copy_On_Disk {
   }
 };
 
-// `pack` is the one saved or closed, and a roll-over makes the one after it current.
-Mark Mark_Of(const Traced_Call& write, const Copy_On_Disk& copy, u16 pack, bool rolls_over) {
+// `pack` is the one saved or closed, and a roll-over makes the one after it current. A header that
+// changes more than its state is written in parts: its mark, its end, its count.
+Mark Mark_Of(const Traced_Call& write, Copy_On_Disk& copy, u16 pack, bool rolls_over) {
   if (write.Is_On("curperm.np") && write.offset == 0) {
     EXPECT_EQ(write.size, sizeof(RING_POSITION)) << "the ring's position is written alone";
     return Mark::Ring;
   }
   if (!write.Is_On("header.np")) return Mark::None;
   if (write.offset == 0 && write.size == npacks * sizeof(PACK_HDR)) return Mark::Complete;
-  EXPECT_EQ(write.size, sizeof(PACK_HDR));
-  if (write.offset == Header_Slot(pack).offset) {
-    if (!copy.written.contains(Mark::Being_Saved)) return Mark::Being_Saved;
+  const u64 slot = write.offset / sizeof(PACK_HDR) * sizeof(PACK_HDR);
+  EXPECT_LE(write.offset + write.size, slot + sizeof(PACK_HDR)) << "one header at a time";
+  if (slot == Header_Slot(pack).offset) {
+    const u64 count = slot + offsetof(PACK_HDR, stor);
+    if (!copy.counted) {
+      copy.counted = write.offset <= count && count < write.offset + write.size;
+      return Mark::Being_Saved;
+    }
     const bool closed = rolls_over && !copy.written.contains(Mark::New_Header);
     return closed ? Mark::None : Mark::Complete;
   }
-  EXPECT_TRUE(rolls_over && write.offset == Header_Slot(Pack_After(pack)).offset)
+  EXPECT_TRUE(rolls_over && slot == Header_Slot(Pack_After(pack)).offset)
       << "a header of another pack";
   return Mark::New_Header;
 }

@@ -387,9 +387,11 @@ void Reuse_A_Pack_That_The_Backup_Cannot_Empty(const Installation& site, bool to
     ASSERT_TRUE(Raw_Database(site.Backup()).Header(0).Holds_Stories());
     const std::string np0 = File_Text(site.Backup() / "np0");
     {
-      // After the marks of pack 2: being saved, then closed.
+      // After the marks of pack 2: being saved, which marks the complete header and then writes
+      // it from its end and its count last; then closed. The emptying of pack 0's header begins
+      // by marking it.
       const Interception disk(
-          {{.call = Call::Write, .file = "backup/header.np", .nth = 3, .lasting = !told}});
+          {{.call = Call::Write, .file = "backup/header.np", .nth = 5, .lasting = !told}});
       EXPECT_EQ(Rollover_Pack(), 0);
       const Call_Trace trace = disk.Trace();
       const auto struck = std::ranges::find_if(trace, &Traced_Call::struck);

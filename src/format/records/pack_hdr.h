@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 
 #include "format/bitmap.h"
@@ -75,6 +76,19 @@ static_assert(offsetof(PACK_HDR, livebms) == 0x028 && offsetof(PACK_HDR, nseg) =
 static_assert(offsetof(PACK_HDR, txtsize) == 0xCEC && offsetof(PACK_HDR, datetab) == 0xD34);
 
 void Init_Pack_Hdr(PACK_HDR& hdr);
+
+// A disk keeps a write whole or not at all only within one of its sectors.
+constexpr u32 DISK_SECTOR = 512;
+
+// Of a header that lies at `offset` in its file, the bytes up to the end of the sector that ends
+// its count: what must be written last for a cut to leave the count of one save only with the
+// tables written for it, or with those of the save before.
+constexpr u32 Header_Head(u64 offset) {
+  constexpr u32 COUNT_END = offsetof(PACK_HDR, stor) + sizeof(PACK_HDR::stor);
+  const u64 end = (offset + COUNT_END + DISK_SECTOR - 1) / DISK_SECTOR * DISK_SECTOR;
+  return static_cast<u32>(end - offset);
+}
+static_assert(Header_Head(0) == DISK_SECTOR && Header_Head(DISK_SECTOR - 4) == DISK_SECTOR + 4);
 
 // Whether the header of a pack that holds stories is safe to use: every counter is within the
 // capacity of its table, and the records and texts are where every pack has them.

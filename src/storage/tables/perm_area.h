@@ -62,8 +62,14 @@ inline std::vector<STORY_BMS> Convert_Bms_Work;  // the roll-over's scratch bitm
 PACK_HDR Backup_Header(u16 pack);
 
 // Writes a pack's header as that copy is to have it, and has it on the disk when the marks are
-// synced (Sync_Marks).
+// synced (Sync_Marks), with all else that the copy was given before. A header written over
+// another is never left by a cut as a mix that an open could take for either: one that changes
+// more than its state is marked as being saved while it is written, and its count comes last.
 [[nodiscard]] int Write_Mark(u16 pack, Copy copy);
+// The same with a header of the caller's.
+[[nodiscard]] int Write_Header(u16 pack, const PACK_HDR& hdr, Copy copy);
+// Every pack's header as the copy is to have it, on the disk as above.
+[[nodiscard]] int Write_All_Marks(Copy copy);
 
 // Also allocates the tables of stored queries and views. Gives DB_FAILED with db_errno set.
 [[nodiscard]] int Alloc_Perm_Mem();

@@ -34,9 +34,15 @@ struct Call_Board {
     u64 size;
     Path_Text path;
     std::atomic<bool> complete;  // a kill may catch another thread in the middle of its entry
+    std::atomic<u64> journaled;  // where the bytes that a write moved begin in the journal
+    u64 moved;
   };
 
+  static constexpr u64 NOT_JOURNALED = ~u64{0};
+
   u32 rule_count;
+  int journal_fd;  // -1 unless the bytes of every write are kept
+  std::atomic<u64> journal_size;
   std::array<Rule, 8> rules;
   std::atomic<u32> calls;
   std::array<Entry, 1 << 18> entries;  // only the pages in use cost anything

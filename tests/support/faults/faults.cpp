@@ -39,9 +39,13 @@ Fault Fault_At(const Call_Trace& trace, size_t index, Effect effect) {
   return fault;
 }
 
-Fault_Plan::Fault_Plan(std::span<const Fault> faults) : fd_(::memfd_create("board", 0)) {
+Fault_Plan::Fault_Plan(std::span<const Fault> faults, Journal journal)
+    : fd_(::memfd_create("board", 0)) {
   if (::ftruncate(fd_, sizeof(Call_Board)) != 0) throw std::runtime_error("no memory for a board");
   board_ = Map_Board(fd_);
+  // Inherited by the programs that the plan follows, as the board is.
+  if (journal == Journal::Writes) journal_fd_ = ::memfd_create("journal", 0);
+  board_->journal_fd = journal_fd_;
   for (const Fault& fault : faults) {
     Call_Board::Rule& rule = board_->rules.at(board_->rule_count++);
     rule.call = fault.call;
@@ -57,6 +61,7 @@ Fault_Plan::Fault_Plan(std::span<const Fault> faults) : fd_(::memfd_create("boar
 Fault_Plan::~Fault_Plan() {
   ::munmap(board_, sizeof(Call_Board));
   ::close(fd_);
+  if (journal_fd_ >= 0) ::close(journal_fd_);
 }
 
 Call_Trace Fault_Plan::Trace() const {
@@ -65,7 +70,15 @@ Call_Trace Fault_Plan::Trace() const {
   Call_Trace trace;
   for (const Call_Board::Entry& entry : std::span(board_->entries).first(calls)) {
     if (!entry.complete) continue;
-    trace.push_back({entry.call, entry.path.data(), entry.offset, entry.size, entry.struck});
+    Traced_Call& call =
+        trace.emplace_back(entry.call, entry.path.data(), entry.offset, entry.size, entry.struck);
+    const u64 journaled = entry.journaled.load(std::memory_order_acquire);
+    if (journaled == Call_Board::NOT_JOURNALED) continue;
+    call.bytes.resize(entry.moved);
+    if (::pread(journal_fd_, call.bytes.data(), entry.moved, static_cast<off_t>(journaled)) !=
+        static_cast<ssize_t>(entry.moved)) {
+      throw std::runtime_error("the journal cannot be read");
+    }
   }
   return trace;
 }
@@ -77,7 +90,8 @@ bool Fault_Plan::Struck() const {
 
 size_t Fault_Plan::Calls() const { return board_->calls; }
 
-Interception::Interception(const std::vector<Fault>& faults) : Fault_Plan(faults) {
+Interception::Interception(const std::vector<Fault>& faults, Journal journal)
+    : Fault_Plan(faults, journal) {
   if (Active_Board != nullptr) throw std::logic_error("one Interception at a time");
   Active_Board = Board();
 }

@@ -49,7 +49,8 @@ struct Traced_Call {
   std::string path;  // absolute
   u64 offset;        // of a read or a write
   u64 size;
-  bool struck;  // by a fault
+  bool struck;        // by a fault
+  std::string bytes;  // that a write moved, where the plan keeps a journal
 
   // Whether the path ends in these components.
   bool Is_On(std::string_view file) const;
@@ -63,11 +64,14 @@ Fault Fault_At(const Call_Trace& trace, size_t index, Effect effect = Effect::Fa
 
 struct Call_Board;
 
+// Whether the trace keeps the bytes of every write as well, for rebuilding what the disk held.
+enum class Journal : u8 { Off, Writes };
+
 // Faults to inject and the calls seen so far, in memory that child processes share. The trace
 // therefore survives their being killed.
 class Fault_Plan {
  public:
-  explicit Fault_Plan(std::span<const Fault> faults);
+  explicit Fault_Plan(std::span<const Fault> faults, Journal journal = Journal::Off);
   Fault_Plan(const Fault_Plan&) = delete;
   Fault_Plan& operator=(const Fault_Plan&) = delete;
   ~Fault_Plan();
@@ -87,6 +91,7 @@ class Fault_Plan {
 
  private:
   int fd_;
+  int journal_fd_ = -1;
   Call_Board* board_;
 };
 
@@ -96,7 +101,7 @@ class Fault_Plan {
 //   EXPECT_EQ(Rollover_Pack(), -5);
 class Interception : public Fault_Plan {
  public:
-  explicit Interception(const std::vector<Fault>& faults = {});
+  explicit Interception(const std::vector<Fault>& faults = {}, Journal journal = Journal::Off);
   ~Interception();
 };
 

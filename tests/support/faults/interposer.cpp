@@ -62,7 +62,8 @@ bool Is_Console(int fd) { return fd <= STDERR_FILENO; }
 bool Is_Console(std::string_view) { return false; }
 
 // Enters a call in the trace, and gives the rule that strikes it, if one does.
-const Rule* Report(Call call, auto file, u64 offset = 0, u64 size = 0) {
+const Rule* Report(Call call, auto file, u64 offset = 0, u64 size = 0,
+                   Call_Board::Entry** entered = nullptr) {
   Call_Board* board = Active_Board.load(std::memory_order_acquire);
   if (board == nullptr || Is_Console(file)) return nullptr;
   const Path_Text path = Path_Of(file);
@@ -81,7 +82,9 @@ const Rule* Report(Call call, auto file, u64 offset = 0, u64 size = 0) {
     entry.offset = offset;
     entry.size = size;
     entry.path = path;
+    entry.journaled.store(Call_Board::NOT_JOURNALED, RELAXED);
     entry.complete.store(true, std::memory_order_release);
+    if (entered != nullptr) *entered = &entry;
   }
   return striking;
 }
@@ -106,23 +109,41 @@ int Plain_Call(Call call, auto file, auto real_call) {
 // The descriptor on which this thread's last transfer was cut short.
 thread_local int Exhausted_Fd = -1;
 
-ssize_t Transfer(Call call, int fd, u64 offset, size_t size, auto move) {
+// Keeps a copy of the bytes that a write moved, where the board asks for one.
+void Journal(Call_Board::Entry* entry, const void* data, ssize_t moved) {
+  Call_Board* board = Active_Board.load(RELAXED);
+  if (entry == nullptr || board == nullptr || board->journal_fd < 0 || moved <= 0) return;
+  static auto* const real = Hidden<ssize_t(int, const void*, size_t, off_t)>("pwrite");
+  const u64 at = board->journal_size.fetch_add(moved, RELAXED);
+  if (real(board->journal_fd, data, moved, static_cast<off_t>(at)) != moved) return;
+  entry->moved = moved;
+  entry->journaled.store(at, std::memory_order_release);
+}
+
+ssize_t Transfer(Call call, int fd, u64 offset, size_t size, auto move,
+                 const void* written = nullptr) {
   const auto exhausted = [&] { return call == Call::Read ? 0 : Fail_With(ENOSPC); };
   if (std::exchange(Exhausted_Fd, -1) == fd) return exhausted();
 
-  const Rule* rule = Report(call, fd, offset, size);
-  if (rule == nullptr) return move(size);
+  Call_Board::Entry* entry = nullptr;
+  const Rule* rule = Report(call, fd, offset, size, &entry);
+  const auto moved = [&](size_t n) {
+    const ssize_t done = move(n);
+    if (written != nullptr) Journal(entry, written, done);
+    return done;
+  };
+  if (rule == nullptr) return moved(size);
   switch (rule->effect) {
     case Effect::Fail: return Fail_With(rule->error);
-    case Effect::Partial: return move((size + 1) / 2);
+    case Effect::Partial: return moved((size + 1) / 2);
     case Effect::Cut_Short:
       if (size < 2) return exhausted();
       Exhausted_Fd = fd;
-      return move(size / 2);
-    case Effect::Tear: move(size / 2); [[fallthrough]];
+      return moved(size / 2);
+    case Effect::Tear: moved(size / 2); [[fallthrough]];
     case Effect::Signal: ::raise(rule->signal);
   }
-  return move(size);
+  return moved(size);
 }
 
 }  // namespace
@@ -147,8 +168,8 @@ ssize_t pread(int fd, void* data, size_t size, off_t offset) {
 
 ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) {
   static auto* const real = Hidden<ssize_t(int, const void*, size_t, off_t)>("pwrite");
-  return Transfer(Call::Write, fd, offset, size,
-                  [&](size_t n) { return real(fd, data, n, offset); });
+  return Transfer(
+      Call::Write, fd, offset, size, [&](size_t n) { return real(fd, data, n, offset); }, data);
 }
 
 ssize_t write(int fd, const void* data, size_t size) {
