@@ -460,8 +460,13 @@ TEST_P(Losing, TrimmoxCountsWhatTheCrashCostOrTheLogNamesIt) {
     return call.call == Call::Write && call.Is_On("CLSTATUS.DAT");
   });
   const std::vector<size_t> writes = Writes_Of(clean.trace, begun - clean.trace.begin());
-  const auto saving = std::ranges::find_if(
-      writes, [&](size_t index) { return clean.trace[index].Is_On("main/header.np"); });
+  // The start's save of the pack has begun once its mark has the new count.
+  constexpr u64 COUNT_AT = PACK * sizeof(PACK_HDR) + offsetof(PACK_HDR, stor);
+  const auto saving = std::ranges::find_if(writes, [&](size_t index) {
+    const Traced_Call& call = clean.trace[index];
+    return call.Is_On("main/header.np") && call.offset <= COUNT_AT &&
+           call.offset + call.size > COUNT_AT;
+  });
   ASSERT_NE(saving, writes.end());
   for (size_t write = GetParam() * SAMPLE; write < writes.size(); write += STEP) {
     SCOPED_TRACE(clean.trace[writes[write]]);
