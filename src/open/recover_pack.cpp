@@ -296,18 +296,10 @@ int Read_Newest_Time(u16 pack, u32& time) {
   return DB_OK;
 }
 
-// Once Main's pack is marked complete no open stores it again, so what storing it again gave the
-// Backup, the texts still in the cache as well, is on the Backup's disk before Main's save begins.
-int Settle_Backup() {
-  if (!Backup_On) return DB_OK;
-  if (const int rc = Main_Result(Flush_Text_Buffer(Save_Kind::Shared))) return rc;
-  std::ignore = Sync_Copy(Copy::Backup);  // a failure of the Backup's costs Main nothing
-  return DB_OK;
-}
-
+// Once Main's pack is marked complete no open stores it again; the save has what storing it again
+// gave the Backup on the Backup's disk first.
 int Save_Recovered() {
-  int rc = Settle_Backup();
-  if (rc == DB_OK) rc = Main_Result(Save_Pack());
+  const int rc = Main_Result(Save_Pack());
   return rc == DB_OK ? DB_OK : Fail(rc);
 }
 
