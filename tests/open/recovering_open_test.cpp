@@ -193,15 +193,8 @@ class Recovering_Open : public testing::Test {
     Open_Database(Opening::Service);
   }
 
-  void Keep(const std::string& name) const {
-    Copy_Directory(site_.Main(), box_ / (name + "-main"));
-    Copy_Directory(site_.Backup(), box_ / (name + "-backup"));
-  }
-  void Put_Back(const std::string& name) const {
-    Copy_Directory(box_ / (name + "-main"), site_.Main());
-    Copy_Directory(box_ / (name + "-backup"), site_.Backup());
-    fs::remove(site_.Home() / "DB.LOG");
-  }
+  void Keep(const std::string& name) const { site_.Keep(box_.Dir(), name); }
+  void Put_Back(const std::string& name) const { site_.Put_Back(box_.Dir(), name); }
 
   // The writes that a run makes on the databases, by their place in its trace.
   static std::vector<size_t> Writes_Of(const Call_Trace& trace, size_t end = SIZE_MAX) {
@@ -228,6 +221,21 @@ class Recovering_Open : public testing::Test {
     const Run_Result run = Run_Program(TRIMMOX);
     EXPECT_EQ(run.status, 1) << run.output;
     return run.output;
+  }
+
+  // The calls of the service's open of the crashed pack; the databases are then as after that open
+  // and the service's stop, never killed.
+  Call_Trace Trace_Of_The_Services_Open() const {
+    Put_Back("cut");
+    Call_Trace trace;
+    {
+      const Interception disk;
+      In_Own_Process([] { Open_Database(Opening::Service); });
+      trace = disk.Trace();
+    }
+    Put_Back("cut");
+    Open_And_Stop();
+    return trace;
   }
 
   Copies Read_Both() const {
@@ -283,15 +291,7 @@ class Cut_Short : public Recovering_Open,
 // One open, never killed, keeps every story and each text as the service stored it; so does the
 // next after a kill at any of its writes.
 TEST_P(Cut_Short, AKillAnywhereInTheServicesOpen) {
-  Put_Back("cut");
-  Call_Trace trace;
-  {
-    const Interception disk;
-    In_Own_Process([] { Open_Database(Opening::Service); });
-    trace = disk.Trace();
-  }
-  Put_Back("cut");
-  Open_And_Stop();
+  const Call_Trace trace = Trace_Of_The_Services_Open();
   const Copies wanted = Read_Both();
   const std::string texts = Texts_Of(site_.Main());
   ASSERT_EQ(wanted[1], wanted[0]);
@@ -557,15 +557,7 @@ std::pair<u64, u64> Undone(const Traced_Call& write, Loss loss) {
 }
 
 TEST_P(Cut_Short, APowerCutAnywhereInTheServicesOpen) {
-  Put_Back("cut");
-  Call_Trace trace;
-  {
-    const Interception disk;
-    In_Own_Process([] { Open_Database(Opening::Service); });
-    trace = disk.Trace();
-  }
-  Put_Back("cut");
-  Open_And_Stop();
+  const Call_Trace trace = Trace_Of_The_Services_Open();
   const Copies wanted = Read_Both();
   const std::string texts = Texts_Of(site_.Main());
 

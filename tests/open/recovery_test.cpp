@@ -142,15 +142,8 @@ class Interrupted : public testing::Test {
   ~Interrupted() override { ::munmap(operation_begins_, sizeof(size_t)); }
 
   // Keeps both databases under a name, and puts them back.
-  void Keep(const std::string& name) const {
-    Copy_Directory(site_.Main(), box_ / (name + "-main"));
-    Copy_Directory(site_.Backup(), box_ / (name + "-backup"));
-  }
-  void Put_Back(const std::string& name) const {
-    Copy_Directory(box_ / (name + "-main"), site_.Main());
-    Copy_Directory(box_ / (name + "-backup"), site_.Backup());
-    fs::remove(site_.Home() / "DB.LOG");
-  }
+  void Keep(const std::string& name) const { site_.Keep(box_.Dir(), name); }
+  void Put_Back(const std::string& name) const { site_.Put_Back(box_.Dir(), name); }
   void Restore() const { Put_Back("before"); }
 
   // In a process of its own, under the faults: the later stories, or these, then the operation.
@@ -361,18 +354,6 @@ TEST_P(Every_Write, APowerCutCostsNoCommittedStory) {
       if (HasFailure()) return;
     }
   }
-}
-
-// The clean-up's rules delete some; "Total=" gives how many of how many it examined.
-std::pair<size_t, size_t> Deleted_And_Examined(const std::string& output) {
-  const size_t total = output.rfind("Total=");
-  if (total == std::string::npos) return {0, 0};
-  std::istringstream counts(output.substr(total + 6));
-  size_t deleted = 0;
-  size_t examined = 0;
-  char slash = 0;
-  counts >> deleted >> slash >> examined;
-  return {deleted, examined};
 }
 
 // Stories that come two hours after the others, when every link that those began is too old.

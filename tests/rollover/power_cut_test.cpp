@@ -29,17 +29,6 @@ constexpr size_t STATES = 48;
 constexpr size_t STATES = 480;
 #endif
 
-std::pair<size_t, size_t> Deleted_And_Examined(const std::string& output) {
-  const size_t total = output.rfind("Total=");
-  if (total == std::string::npos) return {0, 0};
-  std::istringstream counts(output.substr(total + 6));
-  size_t deleted = 0;
-  size_t examined = 0;
-  char slash = 0;
-  counts >> deleted >> slash >> examined;
-  return {deleted, examined};
-}
-
 // A ring of four that has gone round once, so that the day's roll-over enters a used pack. The day
 // brings full saves, a quick save behind the second, and the roll-over.
 class Power_Cut_Day : public testing::TestWithParam<int> {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <sstream>
 #include <system_error>
 
 #include "support/faults/board.h"
@@ -79,6 +80,17 @@ Run_Result Run_Program(const std::string& program, const Run_Options& options) {
           .output = File_Text(output.Path()),
           .trace = plan.Trace(),
           .struck = plan.Struck()};
+}
+
+std::pair<size_t, size_t> Deleted_And_Examined(const std::string& output) {
+  const size_t total = output.rfind("Total=");
+  if (total == std::string::npos) return {0, 0};
+  std::istringstream counts(output.substr(total + 6));
+  size_t deleted = 0;
+  size_t examined = 0;
+  char slash = 0;
+  counts >> deleted >> slash >> examined;
+  return {deleted, examined};
 }
 
 }  // namespace karvelon::test

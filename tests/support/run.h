@@ -3,6 +3,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/faults/faults.h"
@@ -32,5 +33,9 @@ struct Run_Result {
 
 // Runs in the current directory. A program that hangs is ended by SIGALRM after two minutes.
 Run_Result Run_Program(const std::string& program, const Run_Options& options = {});
+
+// A clean-up's rules delete some; its "Total=" line gives how many of how many it examined. Both
+// are 0 when it has no such line.
+std::pair<size_t, size_t> Deleted_And_Examined(const std::string& output);
 
 }  // namespace karvelon::test

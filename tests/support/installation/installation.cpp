@@ -59,4 +59,15 @@ void Installation::Enter() const {
   ::setenv("KARVELON", home_.c_str(), 1);
 }
 
+void Installation::Keep(const fs::path& box, const std::string& name) const {
+  Copy_Directory(Main(), box / (name + "-main"));
+  Copy_Directory(Backup(), box / (name + "-backup"));
+}
+
+void Installation::Put_Back(const fs::path& box, const std::string& name) const {
+  Copy_Directory(box / (name + "-main"), Main());
+  Copy_Directory(box / (name + "-backup"), Backup());
+  fs::remove(home_ / "DB.LOG");
+}
+
 }  // namespace karvelon::test

@@ -40,6 +40,11 @@ class Installation {
   // Makes it this process's current and home directory, as a Sandbox does for its own.
   void Enter() const;
 
+  // Keeps both databases as they are, as NAME-main and NAME-backup in `box`; and puts them back,
+  // with no log of what ran in between.
+  void Keep(const fs::path& box, const std::string& name) const;
+  void Put_Back(const fs::path& box, const std::string& name) const;
+
  private:
   fs::path home_;
 };
