@@ -216,6 +216,15 @@ class Recovering_Open : public testing::Test {
     });
   }
 
+  // From the crash, a clean-up that is killed at call `index` of the trace of one never killed.
+  void Kill_Trimmox_At(const Call_Trace& trace, size_t index) const {
+    Put_Back("cut");
+    Put_Status(site_.Main(), Whole_Ring_Request(site_.Main()));
+    const Run_Result killed =
+        Run_Program(TRIMMOX, {.faults = {Fault_At(trace, index, Effect::Signal)}});
+    ASSERT_EQ(killed.status, 128 + SIGKILL);
+  }
+
   std::string Clean_Up() const {
     Put_Status(site_.Main(), Whole_Ring_Request(site_.Main()));
     const Run_Result run = Run_Program(TRIMMOX);
@@ -366,11 +375,7 @@ TEST_P(Cut_Short, AKillAnywhereInTrimmoxsOpen) {
   ASSERT_GT(writes.size(), 20U);
   for (size_t write = Share() * SAMPLE; write < writes.size(); write += STEP) {
     SCOPED_TRACE(clean.trace[writes[write]]);
-    Put_Back("cut");
-    Put_Status(site_.Main(), Whole_Ring_Request(site_.Main()));
-    const Run_Result killed =
-        Run_Program(TRIMMOX, {.faults = {Fault_At(clean.trace, writes[write], Effect::Signal)}});
-    ASSERT_EQ(killed.status, 128 + SIGKILL);
+    ASSERT_NO_FATAL_FAILURE(Kill_Trimmox_At(clean.trace, writes[write]));
     Keep("killed");
     for (const bool copied : {false, true}) {
       SCOPED_TRACE(copied ? "twinnex, then trimmox" : "trimmox again");
@@ -470,11 +475,7 @@ TEST_P(Losing, TrimmoxCountsWhatTheCrashCostOrTheLogNamesIt) {
   ASSERT_NE(saving, writes.end());
   for (size_t write = GetParam() * SAMPLE; write < writes.size(); write += STEP) {
     SCOPED_TRACE(clean.trace[writes[write]]);
-    Put_Back("cut");
-    Put_Status(site_.Main(), Whole_Ring_Request(site_.Main()));
-    const Run_Result killed =
-        Run_Program(TRIMMOX, {.faults = {Fault_At(clean.trace, writes[write], Effect::Signal)}});
-    ASSERT_EQ(killed.status, 128 + SIGKILL);
+    ASSERT_NO_FATAL_FAILURE(Kill_Trimmox_At(clean.trace, writes[write]));
     Run_Result again = Run_Program(TRIMMOX);
     if (Follow_Remedy(again.output, site_)) again = Run_Program(TRIMMOX);
     const bool saved = writes[write] > *saving;
