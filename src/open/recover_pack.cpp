@@ -139,6 +139,10 @@ bool Fits_Header(const PACK_HDR& hdr, u16 story, const STORY_RECORD& record) {
   const u32 arrived = record.story_time.Date();
   const bool opens_day = story == 0 || (day != days.begin() && story == (day - 1)->story + 1);
   if (opens_day ? arrived != day->date : arrived > day->date) return false;
+  // A roll-over marks the pack closed once all of it is on the disk (Mark_Closed), and sorts its
+  // dates in that mark: a cut in the middle of it leaves a table that lists some twice and others
+  // not at all.
+  if (hdr.state == PACK_CLOSED) return true;
   const auto dates = std::span(hdr.datetab).first(hdr.ndates);
   return std::ranges::any_of(
       dates, [&](DATE_ENTRY entry) { return entry.day_index == Date_Index(record.date); });

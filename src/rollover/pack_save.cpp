@@ -61,6 +61,9 @@ int Move_Ring(Copy copy) {
 // The header of a pack that a roll-over has converted, before the ring moves on. Main's ring's sync
 // brings it to the disk, and an open that finds the ring moved takes it for complete.
 int Mark_Closed(u16 pack, Copy copy) {
+  // What the mark covers is on the disk first, so that an open that finds it may take the pack's
+  // records and texts as whole, whatever a cut left of the mark itself (Fits_Header).
+  if (const int rc = Sync_Copy(copy)) return rc;
   Pack_Hdrs[pack].state = PACK_CLOSED;
   return Write_Region(Header_Slot(pack), Bytes_Of(Pack_Hdrs[pack]), copy);
 }

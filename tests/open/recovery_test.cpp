@@ -1036,5 +1036,41 @@ INSTANTIATE_TEST_SUITE_P(Of, Every_Write, testing::Values(0, 1), [](const auto& 
   return param.param == 0 ? "FullSave" : "Rollover";
 });
 
+// A roll-over sorts the pack's dates as it marks the pack closed, before the ring moves. A power
+// cut in that write may keep the first entries sorted and the rest as they were, so that a date is
+// listed twice and another not at all; the open stores the pack again all the same.
+TEST(Closed_Mark, TornInItsDatesCostsNoStory) {
+  const Sandbox box(Sandbox_Place::Memory);
+  const Installation site(box.Dir(), {.packs = 3});
+  std::vector<Story> stories = Generate_Stories(20, {.seed = 3, .takes = 0, .links = 0});
+  for (size_t story = 0; story < stories.size(); ++story) {
+    stories[story].date = story < 10 ? 19960305 : 19960301;
+  }
+  std::ignore = Fill(site, stories);
+  const std::vector<Raw_Story> wanted = Raw_Database(site.Main()).Stories();
+  ASSERT_EQ(wanted.size(), stories.size());
+
+  const fs::path headers = site.Main() / "header.np";
+  const u64 slot = Peek<u16>(site.Main() / "curperm.np", 0) * sizeof(PACK_HDR);
+  ASSERT_EQ(Peek<u16>(headers, slot + offsetof(PACK_HDR, ndates)), 2);
+  const u64 dates = slot + offsetof(PACK_HDR, datetab);
+  const auto later = Peek<DATE_ENTRY>(headers, dates);
+  const auto earlier = Peek<DATE_ENTRY>(headers, dates + sizeof(DATE_ENTRY));
+  ASSERT_GT(later.day_index, earlier.day_index);
+  Poke(headers, dates, earlier);
+  Poke(headers, slot, PACK_CLOSED);
+
+  In_Own_Process([] {
+    Open_Database(Opening::Service);
+    ASSERT_EQ(Save_Pack(Save_Kind::Sole_Use), 0);
+  });
+  for (const fs::path& copy : {site.Main(), site.Backup()}) {
+    const std::vector<Raw_Story> kept = Raw_Database(copy).Stories();
+    EXPECT_EQ(kept.size(), wanted.size()) << copy;
+    EXPECT_TRUE(kept == wanted) << copy;
+    EXPECT_THAT(Check(copy), IsEmpty()) << copy;
+  }
+}
+
 }  // namespace
 }  // namespace karvelon::test
