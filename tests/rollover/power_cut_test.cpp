@@ -21,12 +21,21 @@ namespace {
 using testing::HasSubstr;
 using testing::IsEmpty;
 
-// Each share is a test of its own, well inside its time limit on a busy machine.
+// Each share is a test of its own, well inside its time limit on a busy machine. The sanitizers
+// look for faults of another kind, and get a sample; the thread sanitizer's shadow of a day's
+// journal is so large that only a few shares may run at once.
 constexpr int SHARES = 12;
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr size_t STATES = 48;
+constexpr bool EVERY_TORN_HEADER = false;
 #else
 constexpr size_t STATES = 480;
+constexpr bool EVERY_TORN_HEADER = true;
+#endif
+#if defined(__SANITIZE_THREAD__)
+constexpr int SHARES_AT_WORK = 3;
+#else
+constexpr int SHARES_AT_WORK = SHARES;
 #endif
 
 // A ring of four that has gone round once, so that the day's roll-over enters a used pack. The day
@@ -34,6 +43,7 @@ constexpr size_t STATES = 480;
 class Power_Cut_Day : public testing::TestWithParam<int> {
  protected:
   void SetUp() override {
+    if (GetParam() >= SHARES_AT_WORK) GTEST_SKIP() << "a share of the sample's";
     In_Own_Process([&] {
       Open_Database(Opening::Service);
       for (size_t pack = 0; pack < 3; ++pack) {
@@ -154,11 +164,11 @@ class Power_Cut_Day : public testing::TestWithParam<int> {
 TEST_P(Power_Cut_Day, LeavesEveryCommittedStoryOnBothDatabases) {
   // Every cut in a header's write, since a mark is what an open trusts.
   const std::vector<Power_Cut> states = cuts_->Sample(STATES, [](const Power_Cut& cut) {
-    return std::ranges::any_of(cut.files, [](const auto& file) {
-      return file.second.torn_end != 0 && fs::path(file.first).filename() == "header.np";
-    });
+    return EVERY_TORN_HEADER && std::ranges::any_of(cut.files, [](const auto& file) {
+             return file.second.torn_end != 0 && fs::path(file.first).filename() == "header.np";
+           });
   });
-  for (size_t i = static_cast<size_t>(GetParam()); i < states.size(); i += SHARES) {
+  for (size_t i = static_cast<size_t>(GetParam()); i < states.size(); i += SHARES_AT_WORK) {
     SCOPED_TRACE(states[i].Describe(cuts_->Trace()));
     Expect_Day_Goes_On(states[i]);
     if (HasFailure()) return;
