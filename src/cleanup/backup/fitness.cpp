@@ -43,19 +43,13 @@ bool Holds_All_Of(const PACK_HDR& own, const PACK_HDR& main) {
   return !main.Holds_Stories() || (own.Holds_Stories() && own.stor >= main.stor);
 }
 
+// What makes the Backup whole again before a clean-up has begun. The packs that a service which
+// never stopped in order left marked, the start has finished already, as the service's next start
+// and stop would: any lack that is left the Backup keeps until Main is copied over it.
 constexpr const char* COPY_MAIN_OVER_IT = "copy the Main database over it with twinnex";
 
 std::string Lacks_Stories_Of(u16 pack) {
   return Format("the Backup lacks stories of pack %u", pack);
-}
-
-// What makes the Backup whole again before a clean-up has begun. A pack that is marked but claims
-// its stories was left so by a service that never stopped in order: its next open and stop finish
-// the Backup's part. Any other lack the Backup keeps until Main is copied over it.
-const char* Remedy(const PACK_HDR& own) {
-  return own.state != PACK_COMPLETE && own.stor != 0
-             ? "the service did not stop in order: start it once and stop it, then ask again"
-             : COPY_MAIN_OVER_IT;
 }
 
 // A recovery brings back the headers of the whole ring, so packs outside the range count as well.
@@ -66,7 +60,7 @@ int Check_Packs(std::span<const PACK_HDR> own, std::optional<Pack_Range> rebuild
     if (rebuilding && rebuilding->Covers(pack)) continue;
     if (Holds_All_Of(own[pack], Pack_Hdrs[pack])) continue;
     std::string why = Lacks_Stories_Of(pack);
-    if (!rebuilding) why += Format(": %s", Remedy(own[pack]));
+    if (!rebuilding) why += Format(": %s", COPY_MAIN_OVER_IT);
     return Refuse(DB_READ_FAILED, why);
   }
   return DB_OK;
